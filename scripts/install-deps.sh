@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs with apt-get the Debian packages the build needs, when missing and running as root.
+# Usage: scripts/install-deps.sh [test]   ("test" adds what the test suite needs)
+set -eu
+packages="cmake g++ cc65 libncurses-dev libsimpleini-dev"
+if [ "${1:-}" = "test" ]; then
+    packages="$packages libgtest-dev"
+fi
+missing=""
+for package in $packages; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages:$missing (run as root to install them with apt-get)" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,53 @@
+#include "app/command_line.h"
+
+#include "fs/factory.h"
+#include "platform/console.h"
+#include "platform/host_files.h"
+#include "templates/template_catalogue.h"
+
+namespace atr {
+
+void CommandLine::ensureImageOpen(bool createIfMissing) {
+    if (imageLoaded) return;
+    if (imageIsMissingOrEmpty()) {
+        if (!createIfMissing && !host::exists(imagePath)) {
+            throw AtrError("file not found: " + imagePath.string());
+        }
+        createFromTemplate(settings.newTemplate, imagePath);
+        writeOut(formatText("Created %s from template %s\n", imagePath.c_str(),
+                            settings.newTemplate.c_str()));
+    }
+    // The old engine points into the image, so it goes before the image is replaced.
+    fileSystem.reset();
+    image = DiskImage();
+    image.loadFile(imagePath);
+    fileSystem = openFileSystem(image);
+    imageLoaded = true;
+}
+
+bool CommandLine::imageIsMissingOrEmpty() const {
+    if (!host::exists(imagePath)) return true;
+    const auto size = host::fileSize(imagePath);
+    return size && *size == 0;
+}
+
+void CommandLine::reportError(const std::string& text) {
+    writeErr("Error: " + text + "\n");
+    ++errorCount;
+}
+
+std::filesystem::path joinHostPath(const std::filesystem::path& directory,
+                                   const std::filesystem::path& name) {
+    const std::string& text = directory.native();
+    if (text.empty()) return name;
+    if (text.back() == '/' || text.back() == '\\') return text + name.native();
+    return text + "/" + name.native();
+}
+
+std::filesystem::path programDirectory() {
+    const std::string path = host::programPath().native();
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+}  // namespace atr

@@ -1,0 +1,147 @@
+#include <algorithm>
+
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/dispatch.h"
+#include "app/usage.h"
+#include "platform/console.h"
+#include "platform/host_files.h"
+
+namespace atr {
+
+namespace {
+
+constexpr int exitOk = 0;
+constexpr int exitErrors = 1;
+constexpr int exitUsage = 2;
+
+bool isSwitch(const std::string& argument) {
+    return argument.size() >= 2 && argument[0] == '-';
+}
+
+bool hasCommand(const CommandLine& commandLine, const std::string& name) {
+    return std::any_of(commandLine.commands.begin(), commandLine.commands.end(),
+                       [&](const Command& command) { return command.name == name; });
+}
+
+bool asksForHelp(const CommandLine& commandLine) {
+    return hasCommand(commandLine, "h") || hasCommand(commandLine, "?") ||
+           hasCommand(commandLine, "-help");
+}
+
+bool asksForTemplateList(const CommandLine& commandLine) {
+    return std::any_of(commandLine.commands.begin(), commandLine.commands.end(),
+                       [](const Command& command) {
+                           return command.name == "c" && command.hasValue && command.value == "?";
+                       });
+}
+
+bool isMemloDirectoryListing(const CommandLine& commandLine) {
+    if (!host::isDirectory(commandLine.imagePath) || commandLine.commands.size() != 1) return false;
+    const Command& command = commandLine.commands.front();
+    return command.name == "n" && !command.hasValue;
+}
+
+// The settings file lies beside the program, or in the plugin directory that -w names.
+std::filesystem::path settingsDirectory(const CommandLine& commandLine) {
+    const std::filesystem::path& plugin = commandLine.pluginPath;
+    if (plugin.empty()) return programDirectory();
+    if (host::isDirectory(plugin)) return plugin;
+    if (!host::isFile(plugin)) {
+        writeErr(formatText("Warning: plugin file %s not found\n", plugin.c_str()));
+    }
+    const std::string& text = plugin.native();
+    const std::size_t separator = text.find_last_of("\\/");
+    if (separator == std::string::npos) return ".";
+    return separator == 0 ? text.substr(0, 1) : text.substr(0, separator);
+}
+
+// "game" means "game.atr" unless a file of that very name exists.
+void completeImageName(CommandLine& commandLine) {
+    if (host::isFile(commandLine.imagePath)) return;
+    const std::string& text = commandLine.imagePath.native();
+    const std::size_t separator = text.find_last_of("\\/");
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
+        commandLine.imagePath = text + ".atr";
+    }
+}
+
+int endRunWithError(CommandLine& commandLine, const std::string& message) {
+    commandLine.reportError(message);
+    if (commandLine.modified) writeErr("Changes were not saved.\n");
+    return exitErrors;
+}
+
+int runCommands(CommandLine& commandLine) {
+    try {
+        for (const Command& command : commandLine.commands) runCommand(commandLine, command);
+        if (commandLine.modified) commandLine.image.save(commandLine.imagePath);
+    } catch (const std::exception& error) {
+        // AtrError above all; anything else ends the run the same way rather than crashing.
+        return endRunWithError(commandLine, error.what());
+    }
+    return commandLine.errorCount == 0 ? exitOk : exitErrors;
+}
+
+}  // namespace
+
+bool parseArguments(CommandLine& commandLine, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (isSwitch(argument)) {
+            Command command;
+            const std::size_t equals = argument.find('=');
+            command.name = argument.substr(1, equals == std::string::npos ? std::string::npos
+                                                                          : equals - 1);
+            command.hasValue = equals != std::string::npos;
+            if (command.hasValue) command.value = argument.substr(equals + 1);
+            if (command.name == "w") {
+                commandLine.pluginPath = command.value;
+            } else if (command.name == "s") {
+                commandLine.openSetup = true;
+            } else {
+                commandLine.commands.push_back(std::move(command));
+            }
+        } else if (commandLine.imagePath.empty() && commandLine.commands.empty()) {
+            commandLine.imagePath = argument;
+        } else if (commandLine.commands.empty()) {
+            return false;
+        } else {
+            commandLine.commands.back().files.push_back(argument);
+        }
+    }
+    return true;
+}
+
+int runCommandLine(CommandLine& commandLine, int argc, char** argv) {
+    if (argc < 2 || !parseArguments(commandLine, argc, argv)) {
+        writeOut(usageText());
+        return exitUsage;
+    }
+    if (asksForHelp(commandLine)) {
+        writeOut(usageText());
+        return exitOk;
+    }
+    loadSettings(commandLine.settings,
+                 joinHostPath(settingsDirectory(commandLine), "vorka.ini"));
+    if (commandLine.openSetup) runSetupDialog(commandLine.settings);
+    if (asksForTemplateList(commandLine)) {
+        printTemplateList(commandLine);
+        return exitOk;
+    }
+    if (commandLine.imagePath.empty()) {
+        if (commandLine.openSetup) return exitOk;
+        writeOut(usageText());
+        return exitUsage;
+    }
+    if (isMemloDirectoryListing(commandLine)) {
+        listMemloDirectory(commandLine);
+        return commandLine.errorCount == 0 ? exitOk : exitErrors;
+    }
+    completeImageName(commandLine);
+    if (commandLine.commands.empty()) commandLine.commands.push_back(Command{"l", "", false, {}});
+    return runCommands(commandLine);
+}
+
+}  // namespace atr

@@ -1,0 +1,129 @@
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "app/commands.h"
+#include "fs/names.h"
+#include "nodos/nodos_builder.h"
+#include "platform/console.h"
+
+namespace atr {
+
+namespace {
+
+const char* const pageMessage =
+    "-x=: PAGE (hex $05-$BF, e.g. 07), noload, noflash, quiet, sd, ed, big, sectors=N, pack, hs, "
+    "screen=FILE or intro, separated by commas";
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool isMenuText(const std::string& argument) {
+    const std::size_t dot = argument.rfind('.');
+    return dot != std::string::npos && lowerCase(argument.substr(dot + 1)) == "txt";
+}
+
+std::vector<std::string> splitItems(const std::string& value) {
+    std::vector<std::string> items;
+    std::string item;
+    for (char c : value) {
+        if (c == ',' || c == ';') {
+            if (!item.empty()) items.push_back(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+int sectorsFromItem(const std::string& digits) {
+    char* end = nullptr;
+    errno = 0;
+    const long sectors = std::strtol(digits.c_str(), &end, 10);
+    const bool converted = end != digits.c_str() && *end == '\0' && errno != ERANGE;
+    if (!converted || sectors < 3 || sectors > 65535) {
+        throw AtrError("-x=sectors=N: the number of sectors, 3-65535");
+    }
+    return static_cast<int>(sectors);
+}
+
+int pageFromItem(const std::string& item) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long page = std::strtoul(item.c_str(), &end, 16);
+    const bool converted = end != item.c_str() && *end == '\0' && errno != ERANGE;
+    if (!converted || page < 0x05 || page > 0xBF) throw AtrError(pageMessage);
+    return static_cast<int>(page);
+}
+
+void applyItem(NoDosOptions& options, const std::string& item) {
+    const std::string lower = lowerCase(item);
+    const bool quiet = lower == "quiet";
+    if (lower == "noload" || quiet) options.showLoading = false;
+    if (lower == "noflash" || quiet) options.flash = false;
+    if (lower == "sd") {
+        options.sectors = 720;
+    } else if (lower == "ed") {
+        options.sectors = 1040;
+    } else if (lower == "big") {
+        options.sectors = -1;
+    } else if (lower.starts_with("sectors=")) {
+        options.sectors = sectorsFromItem(item.substr(8));
+    } else if (lower == "pack") {
+        options.pack = true;
+    } else if (lower == "hs") {
+        options.highSpeed = true;
+    } else if (lower.starts_with("screen=") && item.size() >= 8) {
+        options.screenFile = item.substr(7);
+    } else if (lower == "intro") {
+        options.intro = true;
+    } else if (lower != "noload" && lower != "noflash" && !quiet) {
+        options.loaderPage = pageFromItem(item);
+    }
+}
+
+void printNoDosReport(const NoDosReport& report) {
+    for (const std::string& line : report.lines) writeOut(line);
+    for (const std::string& warning : report.warnings) writeErr("Warning: " + warning + "\n");
+}
+
+}  // namespace
+
+NoDosOptions parseNoDosItems(const Command& command) {
+    NoDosOptions options;
+    if (!command.hasValue) return options;
+    for (const std::string& item : splitItems(command.value)) applyItem(options, item);
+    return options;
+}
+
+void createNoDosImage(CommandLine& commandLine, const Command& command) {
+    std::vector<std::filesystem::path> xexPaths;
+    std::filesystem::path menuPath;
+    for (const std::string& file : command.files) {
+        if (!isMenuText(file)) {
+            xexPaths.emplace_back(file);
+        } else if (menuPath.empty()) {
+            menuPath = file;
+        } else {
+            throw AtrError("-x: one menu text file (.txt) only");
+        }
+    }
+    if (xexPaths.empty()) {
+        throw AtrError("-x: needs a XEX file, e.g. -x game.xex (or up to 10 files and a menu text)");
+    }
+    if (!commandLine.imageIsMissingOrEmpty()) {
+        throw AtrError("file already exists: " + commandLine.imagePath.string());
+    }
+    const NoDosOptions options = parseNoDosItems(command);
+    printNoDosReport(buildNoDosDisk(xexPaths, menuPath, commandLine.imagePath, options));
+    commandLine.imageLoaded = false;
+}
+
+}  // namespace atr

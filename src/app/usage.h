@@ -1,0 +1,7 @@
+#pragma once
+
+namespace atr {
+
+const char* usageText();
+
+}  // namespace atr

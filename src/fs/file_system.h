@@ -1,0 +1,74 @@
+#pragma once
+// The one interface through which the front end and the template builder reach every DOS.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fs/atr_error.h"
+#include "fs/dir_entry.h"
+#include "fs/file_time.h"
+#include "image/bytes.h"
+
+namespace atr {
+
+class DiskImage;
+
+class FileSystem {
+public:
+    explicit FileSystem(DiskImage& diskImage) : image(&diskImage) {}
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+    virtual ~FileSystem() = default;
+
+    virtual std::string dosName() const = 0;
+    virtual bool hasSubdirectories() const = 0;
+    virtual bool hasTimestamps() const = 0;
+    virtual bool isReadOnly() const = 0;
+    virtual std::string volumeName() const = 0;
+    // Every entry of every directory, depth first: a directory's entry, then its contents.
+    virtual std::vector<DirEntry> listDirectory(bool includeDeleted) const = 0;
+    virtual Bytes readFile(const DirEntry& entry) const = 0;
+    // Creates the file, replacing one of the same name. dirPath is "" for the root.
+    virtual void writeFile(const std::string& dirPath, const std::string& atariName,
+                           const Bytes& contents, const fileTime& time) = 0;
+    virtual void deleteFile(const DirEntry& entry) = 0;
+    virtual void undeleteFile(const DirEntry& entry) = 0;
+    virtual void renameFile(const DirEntry& entry, const std::string& atariName) = 0;
+    // An existing directory of that name is accepted silently.
+    virtual void makeDirectory(const std::string& dirPath, const std::string& atariName,
+                               const fileTime& time) = 0;
+    virtual std::uint32_t freeSectors() const = 0;
+    virtual std::uint32_t bytesPerDataSector() const = 0;
+    // Zeroes every free sector and purges deleted directory entries.
+    virtual void clearFreeSpace() = 0;
+
+    DiskImage* image;                  // not owned; the engine never outlives it
+    std::string autorunExtension;      // "", "AR" or "WR"
+    bool isFreeDos = false;
+    bool isFreeDos2 = false;
+};
+
+// Base of the engines that only read: every change fails with "<DOS> disks are read-only".
+class ReadOnlyFs : public FileSystem {
+public:
+    using FileSystem::FileSystem;
+
+    bool isReadOnly() const override { return true; }
+    std::string volumeName() const override { return ""; }
+    void writeFile(const std::string&, const std::string&, const Bytes&,
+                   const fileTime&) override {
+        refuse();
+    }
+    void deleteFile(const DirEntry&) override { refuse(); }
+    void undeleteFile(const DirEntry&) override { refuse(); }
+    void renameFile(const DirEntry&, const std::string&) override { refuse(); }
+    void makeDirectory(const std::string&, const std::string&, const fileTime&) override {
+        refuse();
+    }
+    void clearFreeSpace() override { refuse(); }
+
+protected:
+    [[noreturn]] void refuse() const { throw AtrError(dosName() + " disks are read-only"); }
+};
+
+}  // namespace atr

@@ -1,0 +1,226 @@
+#include "image/disk_image.h"
+
+#include <gtest/gtest.h>
+
+#include "fs/atr_error.h"
+#include "support/temp_dir.h"
+
+namespace atr {
+namespace {
+
+// An ATR file: header declaring `declaredBytes` (paragraph count) and `dataBytes` of body.
+Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes, std::size_t declaredBytes) {
+    Bytes bytes(16 + dataBytes, 0);
+    bytes[0] = 0x96;
+    bytes[1] = 0x02;
+    const std::size_t paragraphs = declaredBytes / 16;
+    bytes[2] = paragraphs & 0xFF;
+    bytes[3] = (paragraphs >> 8) & 0xFF;
+    bytes[6] = (paragraphs >> 16) & 0xFF;
+    bytes[4] = sectorSize & 0xFF;
+    bytes[5] = sectorSize >> 8;
+    for (std::size_t i = 16; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    return bytes;
+}
+
+Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes) {
+    return atrFile(sectorSize, dataBytes, dataBytes);
+}
+
+std::string loadError(const Bytes& bytes) {
+    DiskImage image;
+    try {
+        image.loadBytes(bytes);
+    } catch (const AtrError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+struct GeometryCase {
+    std::uint16_t sectorSize;
+    std::size_t dataBytes;
+    std::uint32_t sectors;
+    bool fullSizeBoot;
+    std::size_t keptBytes;
+    const char* description;
+};
+
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+    *out << c.sectorSize << " bytes, " << c.dataBytes << " data bytes";
+}
+
+class GeometryTest : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(GeometryTest, WorksOutSectorsLayoutAndDescription) {
+    const GeometryCase& c = GetParam();
+    DiskImage image;
+    image.loadBytes(atrFile(c.sectorSize, c.dataBytes));
+    EXPECT_EQ(image.sectorSize, c.sectorSize);
+    EXPECT_EQ(image.sectorCount, c.sectors);
+    EXPECT_EQ(image.fullSizeBootSectors, c.fullSizeBoot);
+    EXPECT_EQ(image.data.size(), c.keptBytes);
+    EXPECT_EQ(image.describe(), c.description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, GeometryTest,
+    ::testing::Values(
+        GeometryCase{128, 720 * 128, 720, false, 720 * 128, "720 sectors x 128 bytes (SD)"},
+        GeometryCase{128, 1040 * 128, 1040, false, 1040 * 128, "1040 sectors x 128 bytes (ED)"},
+        GeometryCase{128, 1041 * 128, 1041, false, 1041 * 128, "1041 sectors x 128 bytes (SD)"},
+        // Bytes that do not fill a whole sector are dropped.
+        GeometryCase{128, 720 * 128 + 100, 720, false, 720 * 128, "720 sectors x 128 bytes (SD)"},
+        GeometryCase{256, 384 + 717 * 256, 720, false, 384 + 717 * 256, "720 sectors x 256 bytes (DD)"},
+        GeometryCase{256, 720 * 256, 720, true, 720 * 256, "720 sectors x 256 bytes (DD)"},
+        // Short layout: sectors 1-3 and one whole 256-byte sector fit in 700 bytes.
+        GeometryCase{256, 700, 4, false, 640, "4 sectors x 256 bytes (DD)"},
+        GeometryCase{256, 500, 3, false, 384, "3 sectors x 256 bytes (DD)"},
+        GeometryCase{512, 100 * 512, 100, false, 100 * 512, "100 sectors x 512 bytes (QD)"}));
+
+TEST(DiskImage, SectorOffsetsFollowTheLayout) {
+    DiskImage shortBoot;
+    shortBoot.loadBytes(atrFile(256, 384 + 717 * 256));
+    EXPECT_EQ(shortBoot.sectorOffset(2), 128u);
+    EXPECT_EQ(shortBoot.sectorOffset(4), 384u);
+    EXPECT_EQ(shortBoot.sectorOffset(720), 384u + 716 * 256);
+    EXPECT_EQ(shortBoot.sectorLength(1), 128u);
+    EXPECT_EQ(shortBoot.sector(3).size(), 128u);
+    EXPECT_EQ(shortBoot.sector(4).size(), 256u);
+
+    DiskImage fullBoot;
+    fullBoot.loadBytes(atrFile(256, 720 * 256));
+    EXPECT_EQ(fullBoot.sectorOffset(2), 256u);
+    EXPECT_EQ(fullBoot.sectorLength(2), 128u);
+    EXPECT_EQ(fullBoot.sector(2).size(), 128u);
+    EXPECT_EQ(fullBoot.sector(4).data(), fullBoot.data.data() + 768);
+}
+
+TEST(DiskImage, SectorsOutsideTheDiskAreRefused) {
+    DiskImage image;
+    image.loadBytes(atrFile(128, 720 * 128));
+    EXPECT_THROW(image.sector(721), AtrError);
+    try {
+        image.sector(0);
+        FAIL();
+    } catch (const AtrError& error) {
+        EXPECT_STREQ(error.what(), "sector 0 out of range");
+    }
+    try {
+        image.sectorOffset(721);
+        FAIL();
+    } catch (const AtrError& error) {
+        EXPECT_STREQ(error.what(), "sector 721 out of range");
+    }
+}
+
+TEST(DiskImage, DeclaredSizePadsOrCutsTheBody) {
+    DiskImage padded;
+    padded.loadBytes(atrFile(128, 100 * 128, 720 * 128));
+    EXPECT_EQ(padded.sectorCount, 720u);
+    EXPECT_EQ(padded.sector(720)[0], 0);
+
+    DiskImage cut;
+    cut.loadBytes(atrFile(128, 720 * 128, 10 * 128));
+    EXPECT_EQ(cut.sectorCount, 10u);
+
+    DiskImage undeclared;
+    undeclared.loadBytes(atrFile(128, 30 * 128, 0));
+    EXPECT_EQ(undeclared.sectorCount, 30u);
+}
+
+TEST(DiskImage, RejectsWhatIsNoUsableAtr) {
+    EXPECT_EQ(loadError(Bytes{1, 2, 3}), "not an ATR image");
+    EXPECT_EQ(loadError(Bytes(92160, 0)), "not an ATR image");
+    EXPECT_EQ(loadError(atrFile(300, 4096)), "unsupported sector size 300");
+    EXPECT_EQ(loadError(atrFile(256, 300)), "image too small");
+    EXPECT_EQ(loadError(atrFile(128, 2 * 128)), "image too small");
+}
+
+TEST(DiskImage, ToBytesRewritesTheSizeFromTheData) {
+    Bytes file = atrFile(128, 720 * 128, 0);
+    file[9] = 0xAB;  // bytes 7-15 are kept as loaded
+    DiskImage image;
+    image.loadBytes(file);
+    const Bytes out = image.toBytes();
+    ASSERT_EQ(out.size(), 16u + 720 * 128);
+    EXPECT_EQ(out[2], (720 * 8) & 0xFF);
+    EXPECT_EQ(out[3], (720 * 8) >> 8);
+    EXPECT_EQ(out[6], 0);
+    EXPECT_EQ(out[9], 0xAB);
+    EXPECT_TRUE(std::equal(out.begin() + 16, out.end(), file.begin() + 16));
+}
+
+TEST(DiskImage, SaveWritesTheImageAndLeavesNoTemporaryFile) {
+    test::TempDir dir;
+    DiskImage image;
+    image.loadBytes(atrFile(128, 720 * 128, 0));
+    image.sector(5)[0] = 0x42;
+    image.save(dir / "disk.atr");
+    EXPECT_EQ(test::readBytes(dir / "disk.atr"), image.toBytes());
+    EXPECT_FALSE(std::filesystem::exists(dir / "disk.atr.tmp"));
+}
+
+TEST(DiskImage, FailedSavesLeaveTheOldFileUntouched) {
+    test::TempDir dir;
+    const Bytes old = atrFile(128, 720 * 128);
+    DiskImage image;
+    image.loadBytes(old);
+    image.sector(1)[0] = 0x55;
+
+    // The temporary file cannot be created.
+    test::writeBytes(dir / "a.atr", old);
+    std::filesystem::create_directory(dir / "a.atr.tmp");
+    try {
+        image.save(dir / "a.atr");
+        FAIL();
+    } catch (const AtrError& error) {
+        EXPECT_STREQ(error.what(), "cannot write image file");
+    }
+    EXPECT_EQ(test::readBytes(dir / "a.atr"), old);
+
+    // The target cannot be replaced: the temporary file stays, the target is whole.
+    std::filesystem::create_directories(dir / "b.atr" / "inside");
+    try {
+        image.save(dir / "b.atr");
+        FAIL();
+    } catch (const AtrError& error) {
+        EXPECT_STREQ(error.what(), "cannot replace image file");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "b.atr" / "inside"));
+}
+
+TEST(DiskImage, OnlyAtrImagesCanBeSaved) {
+    test::TempDir dir;
+    DiskImage image;
+    image.loadBytes(atrFile(128, 720 * 128));
+    image.sourceKind = ImageKind::Cas;
+    EXPECT_THROW(image.save(dir / "tape.atr"), AtrError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tape.atr.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "tape.atr"));
+}
+
+TEST(DiskImage, LoadFileReportsAMissingFile) {
+    test::TempDir dir;
+    DiskImage image;
+    try {
+        image.loadFile(dir / "missing.atr");
+        FAIL();
+    } catch (const AtrError& error) {
+        EXPECT_STREQ(error.what(), "cannot open image file");
+    }
+    EXPECT_THROW(image.loadFile(dir.path()), AtrError);
+}
+
+TEST(DiskImage, BlankImagesUseTheShortBootLayout) {
+    DiskImage image = makeBlankImage(256, 720);
+    EXPECT_FALSE(image.fullSizeBootSectors);
+    EXPECT_EQ(image.data.size(), 384u + 717 * 256);
+    DiskImage reloaded;
+    reloaded.loadBytes(image.toBytes());
+    EXPECT_EQ(reloaded.sectorCount, 720u);
+    EXPECT_EQ(reloaded.describe(), "720 sectors x 256 bytes (DD)");
+}
+
+}  // namespace
+}  // namespace atr
