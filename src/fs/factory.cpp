@@ -1,8 +1,85 @@
 #include "fs/factory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "fs/engines.h"
+#include "fs/names.h"
 
 namespace atr {
+
+namespace {
+
+// A disk of fewer sectors cannot hold the DOS 2 VTOC (360) and directory (361-368).
+constexpr std::uint32_t dos2MinimumSectors = 368;
+// The boot area searched for the FreeDOS identity.
+constexpr std::uint32_t bootAreaMaxSectors = 24;
+constexpr std::size_t bootAreaMaxBytes = 3072;
+
+std::unique_ptr<FileSystem> tryDos2FsWhenLargeEnough(DiskImage& image) {
+    return image.sectorCount >= dos2MinimumSectors ? tryDos2Fs(image) : nullptr;
+}
+
+using EngineTest = std::unique_ptr<FileSystem> (*)(DiskImage&);
+
+// The engines in the order they are tried: the first that accepts the disk wins.
+constexpr EngineTest enginesInOrder[] = {
+    trySpartaFs,
+    tryDosXeFs,
+    tryDos2FsWhenLargeEnough,
+    tryDos4Fs,
+};
+
+Bytes bootArea(const DiskImage& image) {
+    Bytes area;
+    const std::uint32_t last = std::min(image.sectorCount, bootAreaMaxSectors);
+    for (std::uint32_t n = 1; n <= last && area.size() < bootAreaMaxBytes; ++n) {
+        const auto bytes = image.sector(n);
+        area.insert(area.end(), bytes.begin(), bytes.end());
+    }
+    return area;
+}
+
+bool contains(const Bytes& bytes, std::string_view text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+// DOS.SYS names its autorun pattern as "*.AR0" (MyDOS) or "*.WR0" (WolfDOS).
+std::string autorunExtensionInDosSys(const Bytes& dosSys) {
+    std::string extension;
+    for (std::size_t p = 0; p + 4 < dosSys.size(); ++p) {
+        if (dosSys[p] != '*') continue;
+        std::size_t q = p + 1;
+        if (dosSys[q] == '.') ++q;
+        if (q + 2 >= dosSys.size() || dosSys[q + 1] != 'R' || dosSys[q + 2] != '0') continue;
+        if (dosSys[q] == 'W') extension = "WR";
+        if (dosSys[q] == 'A' && extension.empty()) extension = "AR";
+    }
+    return extension;
+}
+
+void detectAutorunAndFreeDos(FileSystem& engine) {
+    const Bytes area = bootArea(*engine.image);
+    if (contains(area, "????????AR0") && contains(area, "FreeDOS")) {
+        engine.autorunExtension = "AR";
+        engine.isFreeDos = true;
+        engine.isFreeDos2 = contains(area, "FreeDOS 2");
+        return;
+    }
+    try {
+        for (const DirEntry& entry : engine.listDirectory(false)) {
+            if (entry.isDirectory || upperCase(entry.fileName) != "DOS.SYS") continue;
+            const std::string extension = autorunExtensionInDosSys(engine.readFile(entry));
+            if (!extension.empty()) engine.autorunExtension = extension;
+            break;
+        }
+    } catch (const AtrError&) {
+        // A damaged DOS.SYS only means no autorun convention is known.
+    }
+}
+
+}  // namespace
 
 bool isNoDosDisk(const DiskImage& image) {
     if (image.sourceKind != ImageKind::Atr || image.sectorCount < 9) return false;
@@ -13,7 +90,22 @@ bool isNoDosDisk(const DiskImage& image) {
     return std::memcmp(last.data() + 123, "NoDOS", 5) == 0;
 }
 
-std::unique_ptr<FileSystem> openFileSystem(DiskImage&) {
+std::unique_ptr<FileSystem> openFileSystem(DiskImage& image) {
+    if (image.sourceKind == ImageKind::Cas || isNoDosDisk(image)) return makeBootFs(image);
+    std::unique_ptr<FileSystem> engine;
+    for (EngineTest test : enginesInOrder) {
+        engine = test(image);
+        if (engine) break;
+    }
+    // An ATX copy of a protected disk may look formatted; with nothing listed, show it raw.
+    if (engine && image.sourceKind == ImageKind::Atx && engine->listDirectory(false).empty()) {
+        engine.reset();
+    }
+    if (engine) {
+        detectAutorunAndFreeDos(*engine);
+        return engine;
+    }
+    if (image.sourceKind == ImageKind::Atx) return makeBootFs(image);
     throw AtrError("unknown DOS format");
 }
 

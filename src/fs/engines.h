@@ -1,0 +1,17 @@
+#pragma once
+// The engines' entry points for the factory. Each try function returns its engine when the disk
+// passes that engine's test, or nothing.
+#include <memory>
+
+#include "fs/file_system.h"
+#include "image/disk_image.h"
+
+namespace atr {
+
+std::unique_ptr<FileSystem> trySpartaFs(DiskImage& image);  // fs/sparta
+std::unique_ptr<FileSystem> tryDosXeFs(DiskImage& image);   // fs/dosxe
+std::unique_ptr<FileSystem> tryDos2Fs(DiskImage& image);    // fs/dos2
+std::unique_ptr<FileSystem> tryDos4Fs(DiskImage& image);    // fs/dos4
+std::unique_ptr<FileSystem> makeBootFs(DiskImage& image);   // fs/boot
+
+}  // namespace atr
