@@ -6,6 +6,8 @@
 // Map cluster: 125 data-cluster words, 0 ends.
 #include "fs/dosxe/dosxe_fs.h"
 
+#include <algorithm>
+
 #include "fs/names.h"
 #include "image/disk_image.h"
 
