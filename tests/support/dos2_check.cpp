@@ -213,7 +213,8 @@ private:
             if (bitsOf(image_, variant_, first).empty()) continue;
             const std::uint32_t last = std::min(first + a - 1, image_.sectorCount);
             bool owned = false;
-            bool excused = false;
+            // A LiteDOS cluster that runs past the end of the disk is never free.
+            bool excused = first + a - 1 > image_.sectorCount;
             for (std::uint32_t s = first; s <= last; ++s) {
                 owned = owned || !owner_[s].empty();
                 excused = excused || mayBeUsedUnowned(s);

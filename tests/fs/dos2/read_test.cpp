@@ -103,12 +103,7 @@ TEST(Dos2Read, BrokenChainsMarkTheFileDamaged) {
     EXPECT_EQ(loopEntry.size, 375u);
     EXPECT_TRUE(entryNamed(entries, "PAST.COM").isDamaged);
     EXPECT_FALSE(entryNamed(entries, "FINE.COM").isDamaged);
-    try {
-        fs->readFile(loopEntry);
-        FAIL() << "a damaged chain was read";
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "damaged sector chain in LOOP.COM");
-    }
+    expectError([&] { fs->readFile(loopEntry); }, "damaged sector chain in LOOP.COM");
     // A deleted file reads as far as its chain goes.
     const DirEntry& goneEntry = entryNamed(entries, "GONE.COM");
     EXPECT_TRUE(goneEntry.isDeleted && goneEntry.isDamaged);
@@ -160,12 +155,7 @@ TEST(Dos2Read, MyDosSubdirectoriesListDepthFirst) {
     EXPECT_EQ(entries[3].autorunSlot, 3);
     EXPECT_EQ(fs->readFile(entries[3]), patternBytes(700));
     EXPECT_EQ(fs->resolveDirectory("games\\old"), disk.directorySector("GAMES\\OLD"));
-    try {
-        fs->readFile(dir);
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "is a directory");
-    }
+    expectError([&] { fs->readFile(dir); }, "is a directory");
 }
 
 TEST(Dos2Read, DirectoryLoopsAreCutAndMarked) {
@@ -241,14 +231,6 @@ TEST(Dos2Read, MessagesOfBadRequests) {
     const auto fs = disk.open();
     DirEntry bogus = fs->listDirectory(false)[0];
     bogus.entryIndex = 64;
-    auto expectError = [](auto action, const char* message) {
-        try {
-            action();
-            ADD_FAILURE() << "no error, expected " << message;
-        } catch (const AtrError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
-    };
     expectError([&] { fs->readFile(bogus); }, "directory entry out of range");
     expectError([&] { fs->resolveDirectory("X"); }, "this DOS has no subdirectories");
     Dos2Builder myDos(Dos2Variant::MyDos);
