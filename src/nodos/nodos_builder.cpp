@@ -1,12 +1,147 @@
 #include "nodos/nodos_builder.h"
 
+#include <algorithm>
+
 #include "fs/atr_error.h"
+#include "image/disk_image.h"
+#include "nodos/boot_sectors.h"
+#include "nodos/disk_size.h"
+#include "nodos/loader_page.h"
+#include "nodos/loader_resource.h"
+#include "nodos/nodos_stream.h"
+#include "nodos/program_names.h"
+#include "nodos/trace.h"
+#include "platform/host_files.h"
 
 namespace atr {
 
-NoDosReport buildNoDosDisk(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
-                           const std::filesystem::path&, const NoDosOptions&) {
-    throw AtrError("NoDOS disks cannot be built by this version");
+namespace {
+
+constexpr std::size_t maxMenuPrograms = 10;
+// Larger files cannot fit on any disk; the limit only keeps the read bounded.
+constexpr std::uint64_t maxXexFileBytes = 64u << 20;
+constexpr std::uint32_t sectorBytes = 128;
+const AddressRange builderPage = {0x0600, 0x06FF};
+
+struct SourceProgram {
+    XexFile file;
+    NoDosProgram record;
+};
+
+void checkArguments(const std::vector<std::filesystem::path>& xexPaths, bool menuDisk,
+                    const NoDosOptions& options) {
+    if (xexPaths.empty()) throw AtrError("no XEX file");
+    if (options.intro && xexPaths.size() < 2) {
+        throw AtrError("-x=intro: the intro and at least one program for the menu");
+    }
+    const std::size_t programs = xexPaths.size() - (options.intro ? 1 : 0);
+    if (menuDisk && programs > maxMenuPrograms) {
+        throw AtrError("a NoDOS menu has up to 10 programs (keys 1-9 and 0), not " +
+                       std::to_string(programs));
+    }
+    if (!isValidSectorsOption(options.sectors)) {
+        throw AtrError("a NoDOS disk has 3-65535 sectors (720 SD, 1040 ED)");
+    }
+}
+
+SourceProgram readProgram(const std::filesystem::path& path, bool severalFiles) {
+    const auto bytes = host::readWholeFile(path, maxXexFileBytes);
+    if (!bytes) throw AtrError("cannot open " + path.string());
+    SourceProgram program;
+    program.file = parseXex(*bytes, path.string());
+    const std::string fileName = path.filename().string();
+    checkStackPage(program.file, severalFiles ? fileName : "");
+    NoDosProgram& record = program.record;
+    record.name = programAtariName(fileName, {});
+    record.xexBytes = program.file.bytes.size();
+    record.segmentCount = static_cast<int>(program.file.segments.size());
+    record.runAddress = program.file.runAddress;
+    record.hasRun = program.file.hasRun;
+    return program;
+}
+
+std::uint32_t chooseProgramPage(const XexFile& file, const LoaderInfo& loader,
+                                const NoDosOptions& options, std::vector<std::string>& warnings) {
+    std::vector<AddressRange> occupied = {builderPage};
+    for (const XexSegment& segment : file.segments)
+        occupied.push_back({segment.start, segment.end});
+    const std::vector<MemoryAccess> accesses = analyseXex(file, false);
+    return chooseLoaderPage(loader.workingBytes(), options.loaderPage, occupied, accesses, false,
+                            warnings);
+}
+
+std::uint32_t sectorsFor(std::size_t bytes) {
+    return static_cast<std::uint32_t>((bytes + sectorBytes - 1) / sectorBytes);
+}
+
+void writeImage(const std::filesystem::path& imagePath, std::uint32_t totalSectors,
+                const Bytes& boot, const Bytes& stream, std::uint32_t streamFirstSector) {
+    DiskImage image = makeBlankImage(sectorBytes, totalSectors);
+    auto put = [&image](const Bytes& bytes, std::uint32_t firstSector) {
+        for (std::size_t offset = 0; offset < bytes.size(); offset += sectorBytes) {
+            const auto sector = image.sector(firstSector + offset / sectorBytes);
+            const std::size_t count = std::min<std::size_t>(sectorBytes, bytes.size() - offset);
+            std::copy_n(bytes.begin() + offset, count, sector.begin());
+        }
+    };
+    put(boot, 1);
+    put(stream, streamFirstSector);
+    image.save(imagePath);
+}
+
+}  // namespace
+
+NoDosReport buildNoDosDisk(const std::vector<std::filesystem::path>& xexPaths,
+                           const std::filesystem::path& menuPath,
+                           const std::filesystem::path& imagePath, const NoDosOptions& options) {
+    const bool menuDisk = xexPaths.size() >= 2 || !menuPath.empty();
+    checkArguments(xexPaths, menuDisk, options);
+    if (menuDisk) throw AtrError("NoDOS menu disks are not supported by this version");
+    const LoaderInfo loader = readLoaderInfo(loaderResource(loaderResourceNumber(options)));
+    if (!options.screenFile.empty()) {
+        throw AtrError("NoDOS loading pictures are not supported by this version");
+    }
+    NoDosReport report;
+    SourceProgram program = readProgram(xexPaths.front(), false);
+    const std::uint32_t page = chooseProgramPage(program.file, loader, options, report.warnings);
+
+    StreamContents contents;
+    contents.basicOff = true;
+    if (options.showLoading) contents.loading = LoadingDisplay{};
+    ProgramStream stream = buildProgramStream(program.file, loader, contents);
+
+    NoDosProgram& record = program.record;
+    record.packedCount = stream.packedCount;
+    record.bytesOnDisk = stream.bytes.size();
+    record.firstSector = loader.bootSectors + 1;
+    record.lastSector = loader.bootSectors + sectorsFor(stream.bytes.size());
+    fillProgressNumbers(stream.bytes, stream.progress, record.firstSector, record.lastSector,
+                        nullptr);
+
+    report.xexBytes = record.xexBytes;
+    report.segmentCount = record.segmentCount;
+    report.runAddress = record.runAddress;
+    report.hasRun = record.hasRun;
+    report.loaderPage = page;
+    report.loaderEnd = page * 256 + loader.workingBytes() - 1;
+    report.bootSectors = loader.bootSectors;
+    report.lastUsedSector = record.lastSector;
+    report.sectorsAfterBoot = report.lastUsedSector - loader.bootSectors;
+    report.packed = options.pack;
+    report.highSpeed = options.highSpeed;
+    report.spinnerShown = loader.spinnerOperand != 0 && options.showLoading;
+    report.progressShown = loader.progressRoutine != 0 && options.showLoading;
+    report.totalSectors = diskSectors(options.sectors, report.lastUsedSector,
+                                      DiskSizeMessage{false, record.xexBytes}, report.warnings);
+    report.programs.push_back(record);
+
+    BootPatches patches;
+    patches.page = page;
+    patches.flash = options.flash;
+    patches.spinner = report.spinnerShown;
+    const Bytes boot = makeBootSectors(loader, patches);
+    writeImage(imagePath, report.totalSectors, boot, stream.bytes, record.firstSector);
+    return report;
 }
 
 }  // namespace atr
