@@ -59,6 +59,7 @@ public:
     std::function<void(std::uint16_t)> beforeInstruction;
 
     Memory& memory() { return *memory_; }
+    const Memory& memory() const { return *memory_; }
     Cpu6502& cpu() { return cpu_; }
     std::uint16_t bootLoadAddress() const { return bootLoadAddress_; }
     const std::vector<SioRequest>& sioRequests() const { return sio_; }
