@@ -130,7 +130,7 @@ Code pictureForm(const LoaderInfo& loader, const LoadingDisplay& display, Progre
     code.absolute(staAbsolute, dbuf);
     code.add({bcc, 0x03});
     code.absolute(incAbsolute, dbuf + 1);
-    code.add({dex, bne, static_cast<std::uint8_t>(readLoop - (code.size() + 2))});
+    code.add({dex, bne, static_cast<std::uint8_t>(readLoop - (code.size() + 3))});
     if (display.spinnerPosition >= 0) code.pointer(loader.spinnerOperand, display.spinnerPosition);
     if (display.barPosition >= 0) {
         addProgressCode(code, patch, loader, display.barPosition, display.barLength);
