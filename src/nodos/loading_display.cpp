@@ -22,6 +22,8 @@ constexpr int textBarPosition = 570, textBarLength = 20;
 constexpr std::uint8_t atasciiEol = 0x9B, atasciiDot = 0x2E, screenCodeDot = 0x0E;
 constexpr std::uint32_t pictureSectors = 8;
 constexpr std::uint32_t pageSevenStart = 0x0700;
+// Screen memory of the screen editor with RAMTOP at $C000 and at $A000 (BASIC on a 400/800).
+constexpr std::uint32_t usualScreens[] = {0xBC40, 0x9C40};
 
 // 6502 opcodes.
 constexpr std::uint8_t ldaImmediate = 0xA9, ldaZeroPage = 0xA5, staZeroPage = 0x85,
@@ -79,7 +81,7 @@ void addProgressCode(Code& code, ProgressPatch& patch, const LoaderInfo& loader,
     patch.barLength = length;
 }
 
-Code textForm(const LoaderInfo& loader, ProgressPatch& patch) {
+Code textForm(const LoaderInfo& loader, const LoadingDisplay& display, ProgressPatch& patch) {
     Code code;
     code.storeImmediate(1, crsinh);
     code.storeImmediate(textRow, rowcrs);
@@ -94,7 +96,9 @@ Code textForm(const LoaderInfo& loader, ProgressPatch& patch) {
     code.storeImmediate(0, iocb0Length + 1);
     code.add({tax, jsr, low(ciov), high(ciov)});
     code.pointer(loader.spinnerOperand, textSpinnerPosition);
-    addProgressCode(code, patch, loader, textBarPosition, textBarLength);
+    if (display.textProgressBar) {
+        addProgressCode(code, patch, loader, textBarPosition, textBarLength);
+    }
     code.add({rts});
 
     std::string text = "Loading /";
@@ -148,7 +152,7 @@ ProgressPatch appendLoadingRoutine(Bytes& stream, const LoaderInfo& loader,
                                    const LoadingDisplay& display) {
     ProgressPatch patch;
     const Code code =
-        display.picture ? pictureForm(loader, display, patch) : textForm(loader, patch);
+        display.picture ? pictureForm(loader, display, patch) : textForm(loader, display, patch);
     const std::uint32_t last = loadingRoutineAddress + code.size() - 1;
     if (last >= pageSevenStart) throw AtrError("internal: the loading INIT does not fit in page 6");
     const std::size_t routineOffset = stream.size() + 4;
@@ -164,6 +168,20 @@ ProgressPatch appendLoadingRoutine(Bytes& stream, const LoaderInfo& loader,
         patch.initEndOffset = stream.size() - 1;
     }
     return patch;
+}
+
+const XexSegment* segmentUnderTextSpinnerOrBar(const XexFile& file) {
+    for (const XexSegment& segment : file.segments) {
+        for (std::uint32_t screen : usualScreens) {
+            const std::uint32_t spinner = screen + textSpinnerPosition;
+            const std::uint32_t barFirst = screen + textBarPosition;
+            const std::uint32_t barLast = barFirst + textBarLength - 1;
+            const bool coversSpinner = segment.start <= spinner && segment.end >= spinner;
+            const bool coversBar = segment.start <= barLast && segment.end >= barFirst;
+            if (coversSpinner || coversBar) return &segment;
+        }
+    }
+    return nullptr;
 }
 
 void fillProgressNumbers(Bytes& stream, const ProgressPatch& patch, std::uint32_t firstSector,

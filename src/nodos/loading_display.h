@@ -7,6 +7,7 @@
 
 #include "image/bytes.h"
 #include "nodos/loader_resource.h"
+#include "nodos/xex.h"
 
 namespace atr {
 
@@ -26,6 +27,7 @@ struct LoadingDisplay {
     int barPosition = -1;      // picture form: -1 = no progress bar
     int barLength = 0;
     std::uint32_t pictureFirstSector = 0;  // picture form: the first of its eight sectors
+    bool textProgressBar = true;           // text form: with the progress bar
 };
 
 inline constexpr std::uint32_t loadingRoutineAddress = 0x0640;
@@ -33,6 +35,10 @@ inline constexpr std::uint32_t loadingRoutineAddress = 0x0640;
 // Appends the routine and its INIT segment to `stream`.
 ProgressPatch appendLoadingRoutine(Bytes& stream, const LoaderInfo& loader,
                                    const LoadingDisplay& display);
+
+// The first segment that loads into a cell where the text form's spinner or bar is drawn after
+// the routine has run, on the usual screens of 48 KB and more; the loader would overwrite it.
+const XexSegment* segmentUnderTextSpinnerOrBar(const XexFile& file);
 
 // Fills in the bar's start, accumulator and step for a stream in firstSector..lastSector and
 // draws the cells that are complete before the routine runs: into the text, or into `picture`

@@ -11,6 +11,7 @@
 #include "nodos/nodos_stream.h"
 #include "nodos/program_names.h"
 #include "nodos/trace.h"
+#include "platform/console.h"
 #include "platform/host_files.h"
 
 namespace atr {
@@ -70,6 +71,18 @@ std::uint32_t chooseProgramPage(const XexFile& file, const LoaderInfo& loader,
                             warnings);
 }
 
+// The loader draws the spinner and the dots into screen memory while the program loads; where the
+// program itself loads data into those cells they would overwrite it, so they are left out.
+bool spinnerAndBarWouldOverwrite(const XexFile& file, std::vector<std::string>& warnings) {
+    const XexSegment* segment = segmentUnderTextSpinnerOrBar(file);
+    if (segment == nullptr) return false;
+    warnings.push_back(formatText(
+        "the program loads data to $%04X-$%04X, where the spinner and the progress bar would be "
+        "drawn ($BC40-$BFFF or $9C40-$9FFF): the disk shows only the Loading text",
+        segment->start, segment->end));
+    return true;
+}
+
 std::uint32_t sectorsFor(std::size_t bytes) {
     return static_cast<std::uint32_t>((bytes + sectorBytes - 1) / sectorBytes);
 }
@@ -107,7 +120,13 @@ NoDosReport buildNoDosDisk(const std::vector<std::filesystem::path>& xexPaths,
 
     StreamContents contents;
     contents.basicOff = true;
-    if (options.showLoading) contents.loading = LoadingDisplay{};
+    const bool spinnerAndBarLeftOut =
+        options.showLoading && spinnerAndBarWouldOverwrite(program.file, report.warnings);
+    if (options.showLoading) {
+        LoadingDisplay display;
+        display.textProgressBar = !spinnerAndBarLeftOut;
+        contents.loading = display;
+    }
     ProgramStream stream = buildProgramStream(program.file, loader, contents);
 
     NoDosProgram& record = program.record;
@@ -129,8 +148,10 @@ NoDosReport buildNoDosDisk(const std::vector<std::filesystem::path>& xexPaths,
     report.sectorsAfterBoot = report.lastUsedSector - loader.bootSectors;
     report.packed = options.pack;
     report.highSpeed = options.highSpeed;
-    report.spinnerShown = loader.spinnerOperand != 0 && options.showLoading;
-    report.progressShown = loader.progressRoutine != 0 && options.showLoading;
+    report.spinnerShown =
+        loader.spinnerOperand != 0 && options.showLoading && !spinnerAndBarLeftOut;
+    report.progressShown =
+        loader.progressRoutine != 0 && options.showLoading && !spinnerAndBarLeftOut;
     report.totalSectors = diskSectors(options.sectors, report.lastUsedSector,
                                       DiskSizeMessage{false, record.xexBytes}, report.warnings);
     report.programs.push_back(record);

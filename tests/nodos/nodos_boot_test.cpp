@@ -8,6 +8,7 @@
 #include "nodos/loader_resource.h"
 #include "nodos/nodos_disk_fixture.h"
 #include "nodos/xex.h"
+#include "platform/console.h"
 #include "support/atari_model.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
@@ -218,6 +219,30 @@ TEST(NoDosBoot, OldOperatingSystemsKeepBasicAndTheEditor) {
         buildAndBoot(XexBuilder().segment(0x3000, patternBytes(500, 8)).bytes(), {}, old);
     EXPECT_EQ(boot.model->memory()[0x6A], 0xA0);
     EXPECT_EQ(boot.model->screenRow(12).substr(15, 7), "Loading");
+}
+
+TEST(NoDosBoot, ProgramsLoadingIntoTheScreenKeepTheirBytes) {
+    ModelOptions basicOn400;
+    basicOn400.xlOperatingSystem = false;
+    const struct {
+        std::uint16_t screen;
+        ModelOptions model;
+    } machines[] = {{0xBC40, {}}, {0x9C40, basicOn400}};
+    for (const auto& machine : machines) {
+        const Bytes xex = XexBuilder()
+                              .segment(machine.screen, patternBytes(960, 10))
+                              .segment(0x3000, patternBytes(4000, 11))
+                              .run(0x3000)
+                              .bytes();
+        const BootResult boot = buildAndBoot(xex, {}, machine.model);
+        EXPECT_EQ(boot.model->screenAddress(), machine.screen);
+        EXPECT_FALSE(boot.disk.report.spinnerShown);
+        EXPECT_FALSE(boot.disk.report.progressShown);
+        ASSERT_EQ(boot.disk.report.warnings.size(), 1u);
+        EXPECT_EQ(boot.disk.report.warnings[0].substr(0, 37),
+                  "the program loads data to $" +
+                      formatText("%04X-$%04X", machine.screen, machine.screen + 959));
+    }
 }
 
 TEST(NoDosBoot, ABrokenDiskEndsInAColdStart) {
