@@ -1,6 +1,7 @@
 #include "nodos/nodos_builder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "fs/atr_error.h"
 #include "image/disk_image.h"
@@ -102,6 +103,80 @@ void writeImage(const std::filesystem::path& imagePath, std::uint32_t totalSecto
     image.save(imagePath);
 }
 
+struct LoadingChoice {
+    std::optional<LoadingDisplay> display;
+    bool spinnerAndBar = false;
+};
+
+LoadingChoice chooseLoading(const XexFile& file, const LoaderInfo& loader,
+                            const NoDosOptions& options, std::vector<std::string>& warnings) {
+    LoadingChoice choice;
+    if (!options.showLoading) return choice;
+    choice.spinnerAndBar = !spinnerAndBarWouldOverwrite(file, warnings);
+    choice.display = LoadingDisplay{};
+    choice.display->textProgressBar = choice.spinnerAndBar && loader.progressRoutine != 0;
+    return choice;
+}
+
+ProgramStream buildStream(const SourceProgram& program, const LoaderInfo& loader,
+                          const LoadingChoice& loading, NoDosProgram& record) {
+    StreamContents contents;
+    contents.basicOff = true;
+    contents.loading = loading.display;
+    ProgramStream stream = buildProgramStream(program.file, loader, contents);
+    record.packedCount = stream.packedCount;
+    record.bytesOnDisk = stream.bytes.size();
+    record.firstSector = loader.bootSectors + 1;
+    record.lastSector = loader.bootSectors + sectorsFor(stream.bytes.size());
+    fillProgressNumbers(stream.bytes, stream.progress, record.firstSector, record.lastSector,
+                        nullptr);
+    return stream;
+}
+
+void describeProgram(NoDosReport& report, const NoDosProgram& record) {
+    report.xexBytes = record.xexBytes;
+    report.segmentCount = record.segmentCount;
+    report.runAddress = record.runAddress;
+    report.hasRun = record.hasRun;
+    report.lastUsedSector = record.lastSector;
+    report.programs.push_back(record);
+}
+
+void describeLoader(NoDosReport& report, const LoaderInfo& loader, std::uint32_t page,
+                    const NoDosOptions& options, const LoadingChoice& loading) {
+    report.loaderPage = page;
+    report.loaderEnd = page * 256 + loader.workingBytes() - 1;
+    report.bootSectors = loader.bootSectors;
+    report.sectorsAfterBoot = report.lastUsedSector - loader.bootSectors;
+    report.packed = options.pack;
+    report.highSpeed = options.highSpeed;
+    report.spinnerShown = loader.spinnerOperand != 0 && loading.spinnerAndBar;
+    report.progressShown = loader.progressRoutine != 0 && loading.spinnerAndBar;
+}
+
+NoDosReport buildSingleProgramDisk(const std::filesystem::path& xexPath,
+                                   const std::filesystem::path& imagePath, const LoaderInfo& loader,
+                                   const NoDosOptions& options) {
+    NoDosReport report;
+    SourceProgram program = readProgram(xexPath, false);
+    const std::uint32_t page = chooseProgramPage(program.file, loader, options, report.warnings);
+    const LoadingChoice loading = chooseLoading(program.file, loader, options, report.warnings);
+    const ProgramStream stream = buildStream(program, loader, loading, program.record);
+    describeProgram(report, program.record);
+    describeLoader(report, loader, page, options, loading);
+    report.totalSectors =
+        diskSectors(options.sectors, report.lastUsedSector,
+                    DiskSizeMessage{false, program.record.xexBytes}, report.warnings);
+
+    BootPatches patches;
+    patches.page = page;
+    patches.flash = options.flash;
+    patches.spinner = report.spinnerShown;
+    writeImage(imagePath, report.totalSectors, makeBootSectors(loader, patches), stream.bytes,
+               program.record.firstSector);
+    return report;
+}
+
 }  // namespace
 
 NoDosReport buildNoDosDisk(const std::vector<std::filesystem::path>& xexPaths,
@@ -114,55 +189,7 @@ NoDosReport buildNoDosDisk(const std::vector<std::filesystem::path>& xexPaths,
     if (!options.screenFile.empty()) {
         throw AtrError("NoDOS loading pictures are not supported by this version");
     }
-    NoDosReport report;
-    SourceProgram program = readProgram(xexPaths.front(), false);
-    const std::uint32_t page = chooseProgramPage(program.file, loader, options, report.warnings);
-
-    StreamContents contents;
-    contents.basicOff = true;
-    const bool spinnerAndBarLeftOut =
-        options.showLoading && spinnerAndBarWouldOverwrite(program.file, report.warnings);
-    if (options.showLoading) {
-        LoadingDisplay display;
-        display.textProgressBar = !spinnerAndBarLeftOut;
-        contents.loading = display;
-    }
-    ProgramStream stream = buildProgramStream(program.file, loader, contents);
-
-    NoDosProgram& record = program.record;
-    record.packedCount = stream.packedCount;
-    record.bytesOnDisk = stream.bytes.size();
-    record.firstSector = loader.bootSectors + 1;
-    record.lastSector = loader.bootSectors + sectorsFor(stream.bytes.size());
-    fillProgressNumbers(stream.bytes, stream.progress, record.firstSector, record.lastSector,
-                        nullptr);
-
-    report.xexBytes = record.xexBytes;
-    report.segmentCount = record.segmentCount;
-    report.runAddress = record.runAddress;
-    report.hasRun = record.hasRun;
-    report.loaderPage = page;
-    report.loaderEnd = page * 256 + loader.workingBytes() - 1;
-    report.bootSectors = loader.bootSectors;
-    report.lastUsedSector = record.lastSector;
-    report.sectorsAfterBoot = report.lastUsedSector - loader.bootSectors;
-    report.packed = options.pack;
-    report.highSpeed = options.highSpeed;
-    report.spinnerShown =
-        loader.spinnerOperand != 0 && options.showLoading && !spinnerAndBarLeftOut;
-    report.progressShown =
-        loader.progressRoutine != 0 && options.showLoading && !spinnerAndBarLeftOut;
-    report.totalSectors = diskSectors(options.sectors, report.lastUsedSector,
-                                      DiskSizeMessage{false, record.xexBytes}, report.warnings);
-    report.programs.push_back(record);
-
-    BootPatches patches;
-    patches.page = page;
-    patches.flash = options.flash;
-    patches.spinner = report.spinnerShown;
-    const Bytes boot = makeBootSectors(loader, patches);
-    writeImage(imagePath, report.totalSectors, boot, stream.bytes, record.firstSector);
-    return report;
+    return buildSingleProgramDisk(xexPaths.front(), imagePath, loader, options);
 }
 
 }  // namespace atr
