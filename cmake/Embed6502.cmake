@@ -37,7 +37,8 @@ function(vorka_6502_program name)
         COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DOUTPUT=${header} "-DINPUTS=${binaries}"
                 -P ${CMAKE_SOURCE_DIR}/cmake/BinToHeader.cmake
         DEPENDS ${binaries} ${CMAKE_SOURCE_DIR}/cmake/BinToHeader.cmake
-        COMMENT "embed ${name}")
+        COMMENT "embed ${name}"
+        VERBATIM)
     add_custom_target(vorka_6502_${name} DEPENDS ${header})
     set(VORKA_6502_TARGETS ${VORKA_6502_TARGETS} vorka_6502_${name} PARENT_SCOPE)
 endfunction()

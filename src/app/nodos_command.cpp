@@ -89,9 +89,38 @@ void applyItem(NoDosOptions& options, const std::string& item) {
     }
 }
 
-void printNoDosReport(const NoDosReport& report) {
-    for (const std::string& line : report.lines) writeOut(line);
-    for (const std::string& warning : report.warnings) writeErr("Warning: " + warning + "\n");
+std::string freeSectorsText(const NoDosReport& report) {
+    if (report.lastUsedSector >= report.totalSectors) return "no free sectors";
+    return formatText("sectors %u-%u are free (-raw)", report.lastUsedSector + 1,
+                      report.totalSectors);
+}
+
+void printNoDosReport(const NoDosReport& report, const std::filesystem::path& imagePath) {
+    writeOut(
+        formatText("Created %s: NoDOS disk, %zu bytes of XEX (%d segments) in %u sectors "
+                   "after the boot sectors, %u sectors total, run $%04X\n",
+                   imagePath.string().c_str(), report.xexBytes, report.segmentCount,
+                   report.sectorsAfterBoot, report.totalSectors, report.runAddress));
+    if (report.packed && !report.programs.empty()) {
+        const NoDosProgram& program = report.programs.front();
+        writeOut(formatText("ZX02: %d of %d segments packed, %zu bytes on the disk\n",
+                            program.packedCount, program.segmentCount, program.bytesOnDisk));
+    }
+    writeOut(formatText("Sectors 1-%u used, %s\n", report.lastUsedSector,
+                        freeSectorsText(report).c_str()));
+    if (report.screenFirstSector != 0) {
+        writeOut(formatText("Loading screen in sectors %u-%u%s%s\n", report.screenFirstSector,
+                            report.screenFirstSector + 7,
+                            report.spinnerShown ? "" : " (no | in it: no spinner)",
+                            report.progressShown ? "" : " (no [   ] in it: no progress bar)"));
+    }
+    writeOut(
+        formatText("Loader (%u boot sectors%s) works in $%02X00-$%04X and the stack page "
+                   "while loading, everything else is free\n",
+                   report.bootSectors, report.highSpeed ? ", high-speed SIO" : "",
+                   report.loaderPage, report.loaderEnd));
+    for (const std::string& warning : report.warnings)
+        writeErr("Warning: " + warning + "\n");
 }
 
 }  // namespace
@@ -99,7 +128,8 @@ void printNoDosReport(const NoDosReport& report) {
 NoDosOptions parseNoDosItems(const Command& command) {
     NoDosOptions options;
     if (!command.hasValue) return options;
-    for (const std::string& item : splitItems(command.value)) applyItem(options, item);
+    for (const std::string& item : splitItems(command.value))
+        applyItem(options, item);
     return options;
 }
 
@@ -116,13 +146,15 @@ void createNoDosImage(CommandLine& commandLine, const Command& command) {
         }
     }
     if (xexPaths.empty()) {
-        throw AtrError("-x: needs a XEX file, e.g. -x game.xex (or up to 10 files and a menu text)");
+        throw AtrError(
+            "-x: needs a XEX file, e.g. -x game.xex (or up to 10 files and a menu text)");
     }
     if (!commandLine.imageIsMissingOrEmpty()) {
         throw AtrError("file already exists: " + commandLine.imagePath.string());
     }
     const NoDosOptions options = parseNoDosItems(command);
-    printNoDosReport(buildNoDosDisk(xexPaths, menuPath, commandLine.imagePath, options));
+    printNoDosReport(buildNoDosDisk(xexPaths, menuPath, commandLine.imagePath, options),
+                     commandLine.imagePath);
     commandLine.imageLoaded = false;
 }
 

@@ -1,0 +1,99 @@
+#include "nodos/loader_resource.h"
+
+#include <gtest/gtest.h>
+
+#include "fs/atr_error.h"
+
+namespace atr {
+namespace {
+
+std::string infoError(const Bytes& resource) {
+    try {
+        readLoaderInfo(resource);
+    } catch (const AtrError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// Two links of a 2-sector loader: a page number at offsets 3 and 200, and a 14-byte tail.
+Bytes link(std::uint8_t page) {
+    Bytes bytes(256 + 14, 0);
+    bytes[1] = 2;
+    bytes[3] = page;
+    bytes[200] = page + 1;
+    bytes[256] = 9;  // flashOffset
+    return bytes;
+}
+
+TEST(LoaderResource, RelocationsAreTheBytesThatMoveWithTheOrigin) {
+    const Bytes resource = composeLoaderResource(link(0x04), link(0x14), 0x10);
+    ASSERT_EQ(resource.size(), 256u + 15 + 4);
+    EXPECT_EQ(Bytes(resource.begin() + 256, resource.begin() + 261), (Bytes{2, 3, 0, 200, 0}));
+    const LoaderInfo info = readLoaderInfo(resource);
+    EXPECT_EQ(info.relocations, (std::vector<std::uint16_t>{3, 200}));
+    EXPECT_EQ(info.flashOffset, 9);
+    EXPECT_EQ(info.workingBytes(), 256u);
+
+    Bytes wrongDelta = link(0x14);
+    wrongDelta[200] = 0x16;
+    EXPECT_TRUE(composeLoaderResource(link(0x04), wrongDelta, 0x10).empty());
+    Bytes movedTail = link(0x14);
+    movedTail[260] = 1;
+    EXPECT_TRUE(composeLoaderResource(link(0x04), movedTail, 0x10).empty());
+    Bytes notAPage = link(0x04);
+    notAPage[100] = 0x20;
+    Bytes notAPageMoved = link(0x14);
+    notAPageMoved[100] = 0x30;
+    EXPECT_TRUE(composeLoaderResource(notAPage, notAPageMoved, 0x10).empty());
+}
+
+TEST(LoaderResource, MalformedResourcesAreMissing) {
+    const Bytes good = composeLoaderResource(link(0x04), link(0x14), 0x10);
+    Bytes oneSector = good;
+    oneSector[1] = 1;
+    Bytes longer = good;
+    longer.push_back(0);
+    Bytes relocationOutside = good;
+    relocationOutside[258] = 0x01;  // offset $0103
+    for (const Bytes& bad : {Bytes{}, Bytes{0, 2}, oneSector, longer, relocationOutside}) {
+        EXPECT_EQ(infoError(bad), "NoDOS loader resource missing");
+    }
+}
+
+TEST(LoaderResource, OurLoadersFitTheirBootSectorsWithTheirConventions) {
+    const struct {
+        int number;
+        std::uint32_t bootSectors;
+        std::uint32_t workingBytes;
+        bool display;
+    } loaders[] = {{274, 2, 256, false}, {245, 3, 512, true}};
+    for (const auto& expected : loaders) {
+        SCOPED_TRACE(expected.number);
+        const LoaderInfo info = readLoaderInfo(loaderResource(expected.number));
+        EXPECT_EQ(info.bootSectors, expected.bootSectors);
+        EXPECT_EQ(info.workingBytes(), expected.workingBytes);
+        EXPECT_EQ(info.bytes[0], 0);
+        EXPECT_EQ(le16(&info.bytes[2]), 0x0400);
+        EXPECT_EQ(std::string(info.bytes.begin() + info.bootBytes - 5,
+                              info.bytes.begin() + info.bootBytes),
+                  "NoDOS");
+        EXPECT_EQ(info.bytes[info.flashOffset], 0xEE);  // INC COLBK
+        EXPECT_EQ(le16(&info.bytes[info.flashOffset + 1]), 0xD01A);
+        EXPECT_LT(info.mainEntryOffset, 128);
+        EXPECT_EQ(info.sectorVariable, 0x0100 + info.stackPointer + 11);
+        EXPECT_EQ(le16(&info.bytes[info.sectorInitOffset]), expected.bootSectors);
+        EXPECT_GT(info.reentryAddress, info.sectorVariable);
+        EXPECT_EQ(info.spinnerCallOffset != 0, expected.display);
+        EXPECT_EQ(info.spinnerOperand != 0, expected.display);
+        EXPECT_EQ(info.progressRoutine != 0, expected.display);
+        if (expected.display) {
+            EXPECT_EQ(info.bytes[info.spinnerCallOffset], 0x20);  // JSR
+        }
+    }
+    for (int later : {275, 246, 248, 249})
+        EXPECT_TRUE(loaderResource(later).empty()) << later;
+}
+
+}  // namespace
+}  // namespace atr

@@ -1,0 +1,197 @@
+#include "nodos/nodos_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "fs/atr_error.h"
+#include "nodos/loader_resource.h"
+#include "nodos/nodos_disk_fixture.h"
+#include "support/xex_builder.h"
+
+namespace atr::test {
+namespace {
+
+NoDosOptions quiet() {
+    NoDosOptions options;
+    options.showLoading = false;
+    options.flash = false;
+    return options;
+}
+
+Bytes smallProgram() {
+    return XexBuilder().segment(0x2000, patternBytes(200, 1)).run(0x2010).bytes();
+}
+
+Bytes sectorBytes(const DiskImage& image, std::uint32_t first, std::uint32_t count) {
+    Bytes bytes;
+    for (std::uint32_t n = first; n < first + count; ++n) {
+        const auto sector = image.sector(n);
+        bytes.insert(bytes.end(), sector.begin(), sector.end());
+    }
+    return bytes;
+}
+
+std::uint8_t xorOf(const Bytes& bytes) {
+    std::uint8_t sum = 0;
+    for (std::uint8_t byte : bytes)
+        sum ^= byte;
+    return sum;
+}
+
+// A XEX file of exactly `total` bytes: segments of up to 32 KB over the same addresses.
+Bytes xexOfSize(std::size_t total) {
+    XexBuilder builder;
+    std::size_t remaining = total - 2;
+    while (remaining > 0) {
+        std::size_t data = std::min<std::size_t>(remaining - 4, 0x8000);
+        if (remaining - 4 - data > 0 && remaining - 4 - data < 5) data -= 5;
+        builder.segment(0x2000, Bytes(data, 0x11));
+        remaining -= data + 4;
+    }
+    return builder.bytes();
+}
+
+// Stream bytes of a quiet single-program disk around the XEX file's bytes.
+constexpr std::size_t quietStreamOverhead = 8 + 4 + 63 + 6 + 4;
+
+TEST(NoDosBuilder, DefaultDiskUsesLoader245WithTheLoadingRoutine) {
+    const Bytes xex = smallProgram();
+    const BuiltDisk disk = buildDisk(xex);
+    const NoDosReport& report = disk.report;
+    EXPECT_EQ(report.bootSectors, 3u);
+    EXPECT_EQ(report.totalSectors, 720u);
+    EXPECT_EQ(disk.image.sectorCount, 720u);
+    EXPECT_EQ(report.xexBytes, xex.size());
+    EXPECT_EQ(report.segmentCount, 2);
+    EXPECT_EQ(report.runAddress, 0x2010u);
+    EXPECT_TRUE(report.hasRun);
+    EXPECT_TRUE(report.spinnerShown);
+    EXPECT_TRUE(report.progressShown);
+    EXPECT_EQ(report.loaderPage, 7u);  // page 5 with 6 is too small for two pages
+    EXPECT_EQ(report.loaderEnd, 0x08FFu);
+    EXPECT_TRUE(report.warnings.empty());
+    ASSERT_EQ(report.programs.size(), 1u);
+    const NoDosProgram& program = report.programs[0];
+    EXPECT_EQ(program.name, "GAME.XEX");
+    EXPECT_EQ(program.firstSector, 4u);
+    EXPECT_EQ(program.lastSector, report.lastUsedSector);
+    EXPECT_EQ(report.sectorsAfterBoot, report.lastUsedSector - 3);
+    const Bytes stream = sectorBytes(disk.image, 4, report.lastUsedSector - 3);
+    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 12),
+              (Bytes{0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, 0x00, 0x20, 0x00, 0x06, 0x3E, 0x06}));
+    EXPECT_EQ(Bytes(stream.begin() + 81, stream.begin() + 85), (Bytes{0x40, 0x06, 0xC8, 0x06}));
+    EXPECT_EQ(program.bytesOnDisk, 85 + 4 + 137 + 6 + xex.size());
+    EXPECT_EQ(xorOf(sectorBytes(disk.image, 1, 3)), 0x5A);
+}
+
+TEST(NoDosBuilder, QuietDiskUsesLoader274WithoutFlickerOrLoadingRoutine) {
+    const Bytes xex = smallProgram();
+    const BuiltDisk disk = buildDisk(xex, quiet());
+    const NoDosReport& report = disk.report;
+    EXPECT_EQ(report.bootSectors, 2u);
+    EXPECT_FALSE(report.spinnerShown);
+    EXPECT_FALSE(report.progressShown);
+    EXPECT_EQ(report.loaderPage, 5u);
+    EXPECT_EQ(report.loaderEnd, 0x05FFu);
+    const Bytes stream = sectorBytes(disk.image, 3, report.lastUsedSector - 2);
+    EXPECT_EQ(report.programs[0].bytesOnDisk, xex.size() + quietStreamOverhead);
+    EXPECT_EQ(Bytes(stream.begin() + 81, stream.begin() + 81 + xex.size()), xex);
+    const Bytes boot = sectorBytes(disk.image, 1, 2);
+    const LoaderInfo loader = readLoaderInfo(loaderResource(274));
+    EXPECT_EQ(Bytes(boot.begin() + loader.flashOffset, boot.begin() + loader.flashOffset + 3),
+              (Bytes{0xEA, 0xEA, 0xEA}));
+    EXPECT_EQ(xorOf(boot), 0x5A);
+    EXPECT_EQ(std::string(boot.end() - 5, boot.end()), "NoDOS");
+}
+
+TEST(NoDosBuilder, BootSectorsAreRelocatedToTheChosenPage) {
+    for (int resource : {274, 245}) {
+        const LoaderInfo loader = readLoaderInfo(loaderResource(resource));
+        NoDosOptions options = resource == 274 ? quiet() : NoDosOptions{};
+        options.loaderPage = 0x30;
+        const Bytes boot =
+            sectorBytes(buildDisk(smallProgram(), options).image, 1, loader.bootSectors);
+        EXPECT_EQ(boot[3], 0x30) << resource;  // the load address in the boot header
+        for (std::uint16_t offset : loader.relocations) {
+            EXPECT_EQ(boot[offset], loader.bytes[offset] + 0x2C) << resource << " at " << offset;
+        }
+        EXPECT_EQ(xorOf(boot), 0x5A);
+    }
+}
+
+TEST(NoDosBuilder, ProgramWithoutRunVectorStartsAtItsFirstSegment) {
+    const BuiltDisk disk = buildDisk(XexBuilder().segment(0x4321, {1, 2, 3}).bytes(), quiet());
+    EXPECT_FALSE(disk.report.hasRun);
+    EXPECT_EQ(disk.report.runAddress, 0x4321u);
+    EXPECT_EQ(disk.image.sector(3)[6], 0x21);
+    EXPECT_EQ(disk.image.sector(3)[7], 0x43);
+}
+
+TEST(NoDosBuilder, DiskSizeFollowsTheNeedAndTheOption) {
+    // The quiet stream of a XEX file of n bytes takes ceil((n + overhead) / 128) sectors after
+    // the two boot sectors.
+    auto xexNeeding = [](std::uint32_t lastSector) {
+        return xexOfSize((lastSector - 2) * 128 - quietStreamOverhead);
+    };
+    auto withSectors = [](int sectors) {
+        NoDosOptions options = quiet();
+        options.sectors = sectors;
+        return options;
+    };
+    const Bytes needs721 = xexNeeding(721);
+    const BuiltDisk ed = buildDisk(needs721, quiet());
+    EXPECT_EQ(ed.report.lastUsedSector, 721u);
+    EXPECT_EQ(ed.report.totalSectors, 1040u);
+    EXPECT_TRUE(ed.report.warnings.empty());
+
+    const Bytes needs1041 = xexNeeding(1041);
+    EXPECT_EQ(buildError(needs1041, quiet()),
+              "XEX is too big: " + std::to_string(needs1041.size()) +
+                  " bytes need 1041 sectors, the disk has 1040 (enhanced density, -x=big makes a "
+                  "larger image)");
+    const BuiltDisk big = buildDisk(needs1041, withSectors(-1));
+    EXPECT_EQ(big.report.totalSectors, 1041u);
+    EXPECT_EQ(big.image.sectorCount, 1041u);
+    EXPECT_EQ(big.report.warnings,
+              std::vector<std::string>{"the disk has 1041 sectors, no floppy drive has that: it "
+                                       "works with SIO2PC, SDrive, FujiNet and in emulators"});
+
+    const Bytes needs800 = xexNeeding(800);
+    EXPECT_EQ(buildError(needs800, withSectors(720)),
+              "XEX is too big: " + std::to_string(needs800.size()) +
+                  " bytes need 800 sectors, the disk has 720 (single density, -x=ed gives 1040)");
+    EXPECT_EQ(buildError(needs800, withSectors(790)),
+              "XEX is too big: " + std::to_string(needs800.size()) +
+                  " bytes need 800 sectors, the disk has 790");
+
+    const BuiltDisk roomy = buildDisk(smallProgram(), withSectors(2000));
+    EXPECT_EQ(roomy.report.totalSectors, 2000u);
+    EXPECT_EQ(roomy.report.warnings.size(), 1u);
+    EXPECT_EQ(buildDisk(smallProgram(), withSectors(-1)).report.totalSectors, 720u);
+    EXPECT_EQ(buildError(smallProgram(), withSectors(2)),
+              "a NoDOS disk has 3-65535 sectors (720 SD, 1040 ED)");
+}
+
+TEST(NoDosBuilder, RefusesWhatItCannotBuildAndWritesNothing) {
+    NoDosOptions packed;
+    packed.pack = true;
+    NoDosOptions highSpeed;
+    highSpeed.highSpeed = true;
+    EXPECT_EQ(buildError(smallProgram(), packed), "NoDOS loader resource missing");
+    EXPECT_EQ(buildError(smallProgram(), highSpeed), "NoDOS loader resource missing");
+    EXPECT_EQ(buildError(XexBuilder().segment(0x0100, {0}).bytes()),
+              "XEX segment $0100-$0100 overlaps the stack page ($0100-$01FF) the NoDOS loader "
+              "uses");
+    NoDosOptions page6;
+    page6.loaderPage = 6;
+    EXPECT_EQ(buildError(smallProgram(), page6),
+              "the page $06 cannot be used for the loader (the file loads data there, or it is "
+              "outside $05-$BE)");
+
+    TempDir dir;
+    EXPECT_THROW(buildNoDosDisk({dir / "missing.xex"}, {}, dir / "a.atr", {}), AtrError);
+    EXPECT_THROW(buildNoDosDisk({dir / "a.xex", dir / "b.xex"}, {}, dir / "a.atr", {}), AtrError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.atr"));
+}
+
+}  // namespace
+}  // namespace atr::test

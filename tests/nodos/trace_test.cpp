@@ -1,0 +1,91 @@
+#include "nodos/trace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/xex_builder.h"
+
+namespace atr {
+namespace {
+
+using test::XexBuilder;
+
+std::vector<std::uint32_t> targets(const std::vector<MemoryAccess>& accesses, bool duringLoad) {
+    std::vector<std::uint32_t> found;
+    for (const MemoryAccess& access : accesses) {
+        if (access.duringLoad == duringLoad) found.push_back(access.target);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(OpcodeTables, CoverTheDocumentedInstructions) {
+    EXPECT_EQ(
+        std::count_if(opcodeModes.begin(), opcodeModes.end(), [](char m) { return m != '?'; }),
+        151);
+    EXPECT_EQ(std::count(storeOpcodes.begin(), storeOpcodes.end(), true), 37);
+    EXPECT_EQ(opcodeModes[0x6C], 'n');
+    EXPECT_EQ(opcodeModes[0xBE], 'Y');
+    EXPECT_EQ(opcodeModes[0x02], '?');
+    EXPECT_TRUE(storeOpcodes[0xFE]);
+    EXPECT_FALSE(storeOpcodes[0xAD]);
+}
+
+TEST(AnalyseXex, InitIsTracedWhenItsSegmentArrivesAndRunAfterTheLast) {
+    // INIT at $3000: LDA $4000; JSR $3010 (a routine loaded only after the INIT); RTS.
+    // RUN at $3020: STA $5000,X; RTS.
+    const Bytes bytes = XexBuilder()
+                            .segment(0x3000, {0xAD, 0x00, 0x40, 0x20, 0x10, 0x30, 0x60})
+                            .init(0x3000)
+                            .segment(0x3010, {0x8D, 0x00, 0x60, 0x60})
+                            .segment(0x3020, {0x9D, 0x00, 0x50, 0x60})
+                            .run(0x3020)
+                            .bytes();
+    const std::vector<MemoryAccess> accesses = analyseXex(parseXex(bytes, "x"), false);
+    // The STA $6000 behind the JSR is not there yet when the INIT runs.
+    EXPECT_EQ(targets(accesses, true), (std::vector<std::uint32_t>{0x4000}));
+    EXPECT_EQ(targets(accesses, false), (std::vector<std::uint32_t>{0x5000}));
+    const auto store = std::find_if(accesses.begin(), accesses.end(),
+                                    [](const MemoryAccess& a) { return a.target == 0x5000; });
+    ASSERT_NE(store, accesses.end());
+    EXPECT_TRUE(store->isWrite);
+    EXPECT_TRUE(store->isIndexed);
+    EXPECT_EQ(store->codeAddress, 0x3020u);
+
+    const std::vector<MemoryAccess> asIntro = analyseXex(parseXex(bytes, "x"), true);
+    EXPECT_TRUE(std::all_of(asIntro.begin(), asIntro.end(),
+                            [](const MemoryAccess& a) { return a.duringLoad; }));
+}
+
+TEST(TraceCode, FollowsBothArmsAndStopsAtUnloadedCodeIndirectJumpsAndReturns) {
+    MemoryMap loaded{};
+    MemoryMap image{};
+    // $2000: BEQ $2008; LDA $1111; JMP ($2222)   $2008: STA $3333; JMP $2100 (not loaded)
+    // $200E: RTS; STA $4444, reached by nothing.
+    const Bytes code = {0xF0, 0x06, 0xAD, 0x11, 0x11, 0x6C, 0x22, 0x22, 0x8D,
+                        0x33, 0x33, 0x4C, 0x00, 0x21, 0x60, 0x8D, 0x44, 0x44};
+    std::copy(code.begin(), code.end(), image.begin() + 0x2000);
+    std::fill(loaded.begin() + 0x2000, loaded.begin() + 0x2000 + code.size(), 1);
+    std::vector<MemoryAccess> accesses;
+    traceCode(loaded, image, 0x2000, true, accesses);
+    EXPECT_EQ(targets(accesses, true), (std::vector<std::uint32_t>{0x1111, 0x3333}));
+}
+
+TEST(TraceCode, EndlessCodeEndsWithinTheBudgetAndTheAccessCap) {
+    MemoryMap loaded{};
+    MemoryMap image{};
+    loaded.fill(1);
+    // Every byte is LDA $xxxx-like data; nothing repeats an address, so only the limits stop it.
+    for (std::size_t i = 0; i < image.size(); i += 3) {
+        image[i] = 0xAD;
+        if (i + 1 < image.size()) image[i + 1] = static_cast<std::uint8_t>(i);
+        if (i + 2 < image.size()) image[i + 2] = static_cast<std::uint8_t>(i >> 8);
+    }
+    std::vector<MemoryAccess> accesses(maxAccessesPerFile - 10);
+    traceCode(loaded, image, 0, false, accesses);
+    EXPECT_EQ(accesses.size(), maxAccessesPerFile);
+}
+
+}  // namespace
+}  // namespace atr

@@ -1,0 +1,91 @@
+#pragma once
+// A small model of an Atari 8-bit computer booting a disk: 64 KB of RAM, a 6502, the operating
+// system's disk boot, SIO answered from the image's sectors as strictly as a drive answers, and
+// CIO calls recorded with a screen editor just good enough to show the "Loading" text.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/disk_image.h"
+#include "support/cpu6502.h"
+
+namespace atr::test {
+
+struct ModelOptions {
+    bool xlOperatingSystem = true;  // $FCD8 holds $4C as in the XL/XE OS
+    std::uint8_t ramtop = 0xA0;     // as with BASIC switched on
+    bool highSpeedDrive = false;    // the drive answers SIO command $3F
+    std::uint8_t highSpeedIndex = 0x10;
+    std::uint64_t instructionLimit = 200'000'000;
+};
+
+struct SioRequest {
+    std::uint8_t command = 0;
+    std::uint16_t buffer = 0;
+    std::uint16_t sector = 0;
+    std::uint8_t status = 0;
+};
+
+struct CioRequest {
+    std::uint8_t iocb = 0;
+    std::uint8_t command = 0;
+    std::string text;  // the buffer's bytes for put and open
+};
+
+struct BootOutcome {
+    bool reached = false;
+    std::string failure;  // why the run stopped without reaching the address
+    std::uint64_t instructions = 0;
+};
+
+class AtariModel {
+public:
+    // OS entry points and vectors (Atari OS User's Manual; Mapping the Atari).
+    static constexpr std::uint16_t ciov = 0xE456, siov = 0xE459, coldStart = 0xE477;
+    static constexpr std::uint16_t savmsc = 0x58, ramtopAddress = 0x6A, rowcrs = 0x54,
+                                   colcrs = 0x55;
+    static constexpr int leftMargin = 2;
+
+    AtariModel(const DiskImage& disk, const ModelOptions& options = {});
+    ~AtariModel();
+
+    // The OS boot: reads the boot sectors to their load address, calls the init address, jumps
+    // to the load address + 6, and runs until `stopAddress` is about to execute.
+    BootOutcome bootUntil(std::uint16_t stopAddress);
+
+    // Called before every instruction with its address (for watching INIT routines).
+    std::function<void(std::uint16_t)> beforeInstruction;
+
+    Memory& memory() { return *memory_; }
+    const Memory& memory() const { return *memory_; }
+    Cpu6502& cpu() { return cpu_; }
+    std::uint16_t bootLoadAddress() const { return bootLoadAddress_; }
+    const std::vector<SioRequest>& sioRequests() const { return sio_; }
+    const std::vector<CioRequest>& cioRequests() const { return cio_; }
+    std::uint16_t screenAddress() const;
+    // A screen row as ASCII, from the screen codes at SAVMSC.
+    std::string screenRow(int row) const;
+
+private:
+    bool runUntil(std::uint16_t stopAddress, BootOutcome& outcome);
+    std::string answerEntryPoint();
+    void answerSio();
+    void answerCio();
+    void putCharacters(const std::string& text);
+    void openEditor();
+    void useStackLikeTheOs();
+    std::uint16_t word(std::uint16_t address) const;
+
+    const DiskImage& disk_;
+    ModelOptions options_;
+    std::unique_ptr<Memory> memory_;
+    Cpu6502 cpu_;
+    std::uint16_t bootLoadAddress_ = 0;
+    std::vector<SioRequest> sio_;
+    std::vector<CioRequest> cio_;
+    std::string sioFailure_;
+};
+
+}  // namespace atr::test
