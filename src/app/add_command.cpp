@@ -1,9 +1,120 @@
+// -a: host files, host wildcards and whole host directory trees into the image.
 #include "app/commands.h"
+#include "app/host_steps.h"
+#include "app/image_paths.h"
+#include "fs/names.h"
+#include "platform/console.h"
+#include "platform/host_files.h"
 
 namespace atr {
 
-void addFiles(CommandLine&, const std::string&) {
-    throw AtrError("-a is not available in this version");
+namespace {
+
+std::size_t lastSeparator(const std::string& path) {
+    return path.find_last_of("\\/");
+}
+
+// The last level of a host path; a trailing separator (as shells complete directory names)
+// does not hide the directory's own name.
+std::string hostName(const std::string& hostPath) {
+    std::string path = hostPath;
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    const std::size_t separator = lastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+bool hasWildcard(const std::string& argument) {
+    return argument.find_first_of("*?") != std::string::npos;
+}
+
+void addHostPath(CommandLine& commandLine, const std::string& hostPath,
+                 const std::string& imageDirectory);
+
+// A host directory becomes an in-image directory (the name without extension) with everything
+// in it. Failures here end the run.
+void addHostDirectory(CommandLine& commandLine, const std::string& hostPath,
+                      const std::string& atariName, const std::string& imageDirectory) {
+    FileSystem& fs = *commandLine.fileSystem;
+    if (!fs.hasSubdirectories()) {
+        commandLine.reportError("directory skipped (" + fs.dosName() +
+                                " has no subdirectories): " + hostPath);
+        return;
+    }
+    const std::string directoryName = atariName.substr(0, atariName.find('.'));
+    fs.makeDirectory(imageDirectory, directoryName, host::currentLocalTime());
+    commandLine.modified = true;
+    const std::string inImage = joinImagePath(imageDirectory, directoryName);
+    writeOut(formatText("mkdir %s\n", inImage.c_str()));
+    const auto items = host::listDirectory(hostPath);
+    if (!items) return;
+    for (const std::string& item : *items) {
+        addHostPath(commandLine, joinHostPath(hostPath, item).native(), inImage);
+    }
+}
+
+void addHostFile(CommandLine& commandLine, const std::string& hostPath,
+                 const std::string& atariName, const std::string& imageDirectory) {
+    Bytes bytes;
+    fileTime time;
+    if (!readHostFile(hostPath, bytes, time)) {
+        commandLine.reportError("cannot read " + hostPath);
+        return;
+    }
+    try {
+        commandLine.fileSystem->writeFile(imageDirectory, atariName, bytes, time);
+    } catch (const AtrError& error) {
+        commandLine.reportError(hostPath + ": " + error.what());
+        // A full disk ends the run: the files added so far are not saved either.
+        if (std::string(error.what()) == "disk full") throw;
+        return;
+    }
+    commandLine.modified = true;
+    writeOut(formatText("add %s -> %s (%zu bytes)\n", hostPath.c_str(),
+                        joinImagePath(imageDirectory, atariName).c_str(), bytes.size()));
+}
+
+void addHostPath(CommandLine& commandLine, const std::string& hostPath,
+                 const std::string& imageDirectory) {
+    const std::string atariName = toAtariName(hostName(hostPath), commandLine.settings.keepCase);
+    if (host::isDirectory(hostPath)) {
+        addHostDirectory(commandLine, hostPath, atariName, imageDirectory);
+    } else {
+        addHostFile(commandLine, hostPath, atariName, imageDirectory);
+    }
+}
+
+// Files the host wildcard selects; directories that match are passed over.
+void addWildcard(CommandLine& commandLine, const std::string& argument) {
+    const std::size_t separator = lastSeparator(argument);
+    std::string directory;
+    if (separator != std::string::npos)
+        directory = argument.substr(0, separator == 0 ? 1 : separator);
+    const std::string pattern =
+        separator == std::string::npos ? argument : argument.substr(separator + 1);
+    const std::vector<std::string> matches = host::matchWildcard(directory, pattern);
+    if (matches.empty()) {
+        commandLine.reportError("file not found: " + argument);
+        return;
+    }
+    for (const std::string& name : matches) {
+        const std::string hostPath = joinHostPath(directory, name).native();
+        if (!host::isDirectory(hostPath)) {
+            addHostPath(commandLine, hostPath, commandLine.currentDirectory);
+        }
+    }
+}
+
+}  // namespace
+
+void addFiles(CommandLine& commandLine, const std::string& argument) {
+    if (hasWildcard(argument)) {
+        addWildcard(commandLine, argument);
+    } else if (!host::exists(argument)) {
+        commandLine.reportError("file not found: " + argument);
+    } else {
+        addHostPath(commandLine, argument, commandLine.currentDirectory);
+    }
 }
 
 }  // namespace atr

@@ -1,9 +1,87 @@
+// -e / -E: copies files and whole directories out of the image into the -o directory.
+#include <optional>
+
 #include "app/commands.h"
+#include "app/extract_paths.h"
+#include "app/host_steps.h"
+#include "app/image_paths.h"
+#include "fs/names.h"
+#include "platform/console.h"
 
 namespace atr {
 
-void extractFiles(CommandLine&, const std::string&, bool) {
-    throw AtrError("-e is not available in this version");
+namespace {
+
+void createParentDirectory(const std::filesystem::path& hostPath) {
+    const std::string& text = hostPath.native();
+    const std::size_t separator = text.find_last_of("\\/");
+    if (separator != std::string::npos) createHostDirectories(text.substr(0, separator));
+}
+
+std::filesystem::path claimWithWarning(CommandLine& commandLine, const DirEntry& entry,
+                                       const std::filesystem::path& hostPath) {
+    const std::filesystem::path claimed = claimHostPath(commandLine.writtenHostPaths, hostPath);
+    if (claimed != hostPath) {
+        writeErr(formatText("Warning: %s differs only in letter case, saved as %s\n",
+                            entry.path.c_str(), claimed.c_str()));
+    }
+    return claimed;
+}
+
+std::optional<fileTime> entryDate(const DirEntry& entry) {
+    if (entry.year < 1) return std::nullopt;
+    return fileTime{entry.year, entry.month, entry.day, entry.hour, entry.minute, entry.second};
+}
+
+// Writes one entry below the output directory: a directory is created, a file written with
+// its date.
+void extractEntry(CommandLine& commandLine, const DirEntry& entry, const std::string& baseDirectory,
+                  bool labelDeleted) {
+    std::filesystem::path hostPath =
+        extractionHostPath(commandLine.outputDirectory, entry.path, baseDirectory);
+    if (entry.isDirectory) {
+        createHostDirectories(hostPath);
+        return;
+    }
+    createParentDirectory(hostPath);
+    hostPath = claimWithWarning(commandLine, entry, hostPath);
+    const Bytes bytes = commandLine.fileSystem->readFile(entry);
+    if (!writeHostFile(hostPath, bytes, entryDate(entry))) {
+        throw AtrError("cannot write " + hostPath.string());
+    }
+    writeOut(formatText("extract%s %s -> %s (%zu bytes)\n", labelDeleted ? " deleted" : "",
+                        entry.path.c_str(), hostPath.c_str(), bytes.size()));
+}
+
+// A selected directory brings everything below it; the listing is depth first, so every
+// subdirectory is created before its contents.
+void extractContents(CommandLine& commandLine, const DirEntry& directory,
+                     const std::string& baseDirectory) {
+    for (const DirEntry& child : commandLine.fileSystem->listDirectory(false)) {
+        if (isBelowImageDirectory(child.path, directory.path)) {
+            extractEntry(commandLine, child, baseDirectory, false);
+        }
+    }
+}
+
+}  // namespace
+
+void extractFiles(CommandLine& commandLine, const std::string& pattern, bool deleted) {
+    const std::vector<DirEntry> selected =
+        findEntries(*commandLine.fileSystem, pattern, commandLine.currentDirectory, deleted);
+    if (selected.empty()) {
+        commandLine.reportError("file not found: " + pattern);
+        return;
+    }
+    for (const DirEntry& entry : selected) {
+        try {
+            const std::string baseDirectory = parentImagePath(entry.path);
+            extractEntry(commandLine, entry, baseDirectory, deleted);
+            if (entry.isDirectory) extractContents(commandLine, entry, baseDirectory);
+        } catch (const AtrError& error) {
+            commandLine.reportError(entry.path + ": " + error.what());
+        }
+    }
 }
 
 }  // namespace atr

@@ -1,9 +1,86 @@
+// -l / -L: the directory tree with attributes, sizes, dates and totals.
+#include <cstdint>
+#include <cstdio>
+
 #include "app/commands.h"
+#include "platform/console.h"
 
 namespace atr {
 
-void listImage(CommandLine&, bool) {
-    throw AtrError("-l is not available in this version");
+namespace {
+
+struct ListingTotals {
+    std::uint32_t files = 0;
+    std::uint32_t directories = 0;
+    std::uint32_t bytes = 0;
+};
+
+// Four columns, "-" where the flag is not set: D or X (deleted wins), L, H, A.
+std::string attributeText(const DirEntry& entry) {
+    std::string text = "----";
+    if (entry.isDeleted) {
+        text[0] = 'X';
+    } else if (entry.isDirectory) {
+        text[0] = 'D';
+    }
+    if (entry.isLocked) text[1] = 'L';
+    if (entry.isHidden) text[2] = 'H';
+    if (entry.isArchived) text[3] = 'A';
+    return text;
+}
+
+std::string dateText(const DirEntry& entry) {
+    if (entry.year <= 0) return "";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", entry.year, entry.month,
+                  entry.day, entry.hour, entry.minute);
+    return buffer;
+}
+
+std::string notesText(const DirEntry& entry) {
+    std::string notes;
+    if (entry.autorunSlot >= 0) notes += "  [autorun " + std::to_string(entry.autorunSlot) + "]";
+    if (entry.isDeleted) notes += "  [deleted]";
+    if (entry.isDamaged) notes += "  [damaged]";
+    return notes;
+}
+
+std::string entryLine(const DirEntry& entry) {
+    const std::string size = entry.isDirectory ? "<DIR>" : std::to_string(entry.size);
+    return formatText("%s %9s %5u  %-16s  %s%s%s\n", attributeText(entry).c_str(), size.c_str(),
+                      static_cast<unsigned>(entry.sectorCount), dateText(entry).c_str(),
+                      entry.path.c_str(), entry.isDirectory ? "\\" : "", notesText(entry).c_str());
+}
+
+void count(ListingTotals& totals, const DirEntry& entry) {
+    if (entry.isDeleted) return;
+    if (entry.isDirectory) {
+        ++totals.directories;
+    } else {
+        ++totals.files;
+        totals.bytes += entry.size;
+    }
+}
+
+}  // namespace
+
+void listImage(CommandLine& commandLine, bool includeDeleted) {
+    const FileSystem& fs = *commandLine.fileSystem;
+    const std::vector<DirEntry> entries = fs.listDirectory(includeDeleted);
+    std::string text = formatText("Image: %s\n", commandLine.imagePath.c_str());
+    text += formatText("DOS  : %s, %s", fs.dosName().c_str(), commandLine.image.describe().c_str());
+    if (!fs.volumeName().empty()) text += formatText(", volume %s", fs.volumeName().c_str());
+    text += "\n\nAttr      Size   Sec  Date              Name\n";
+    ListingTotals totals;
+    for (const DirEntry& entry : entries) {
+        text += entryLine(entry);
+        count(totals, entry);
+    }
+    const std::uint32_t freeSectors = fs.freeSectors();
+    text += formatText("\n%u file(s), %u dir(s), %u bytes; free %u sectors (%u bytes)\n",
+                       totals.files, totals.directories, totals.bytes, freeSectors,
+                       static_cast<std::uint32_t>(freeSectors * fs.bytesPerDataSector()));
+    writeOut(text);
 }
 
 }  // namespace atr

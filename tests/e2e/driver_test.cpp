@@ -1,6 +1,7 @@
 // The command driver as a user meets it: usage, exit codes, the image name and switch errors.
 #include <gtest/gtest.h>
 
+#include "support/image_run.h"
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
 
@@ -180,6 +181,70 @@ TEST_F(Driver, AnErrorEndingTheRunSkipsTheLaterCommands) {
     const RunResult result = run({"full.atr", "-c=dos25", "-q"});
     EXPECT_EQ(result.err, "Error: file already exists: full.atr\n");
     EXPECT_EQ(result.exitCode, 1);
+}
+
+// Driver behaviours that need an image the engine can read and change.
+class DriverOnImage : public ImageRunTest {
+protected:
+    DriverOnImage() {
+        Dos2Builder disk(Dos2Variant::MyDos);
+        disk.addFile("A", Bytes(10, 1));
+        disk.addFile("X", Bytes(20, 2));
+        disk.addDirectory("GAMES");
+        disk.addFile("GAMES\\G.COM", Bytes(30, 3));
+        save(disk);
+        writeBytes(dir / "Y", Bytes(5, 4));
+    }
+};
+
+TEST_F(DriverOnImage, ListingIsTheDefaultAndLaterNamesAreIgnored) {
+    const RunResult listed = run({"a.atr", "-l"});
+    EXPECT_EQ(listed.out.rfind("Image: a.atr\n", 0), 0u) << listed.out;
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(run({"a.atr", "-l", "b.atr"}).out, listed.out);
+    EXPECT_EQ(run({"a"}).out, listed.out);
+}
+
+TEST_F(DriverOnImage, CountedErrorsLetTheRunGoOnAndSave) {
+    const RunResult missing = run({"a.atr", "-e", "-a", "Y"});
+    EXPECT_EQ(missing.out, "add Y -> Y (5 bytes)\n");
+    EXPECT_EQ(missing.err, "Error: -e: missing filename\n");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(fileBytes("Y"), Bytes(5, 4));
+
+    const RunResult unknown = run({"a.atr", "-d", "X", "-q", "-a", "Y"});
+    EXPECT_EQ(unknown.out, "delete X\nadd Y -> Y (5 bytes)\n");
+    EXPECT_EQ(unknown.err, "Error: unknown switch -q\n");
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(livePaths(), (std::vector<std::string>{"A", "Y", "GAMES\\", "GAMES\\G.COM"}));
+}
+
+TEST_F(DriverOnImage, ARunEndedByAnErrorSavesNothing) {
+    const Bytes before = imageBytes();
+    for (const char* autorun : {"-r=", "-r=10"}) {
+        const RunResult result = run({"a.atr", "-d", "X", autorun, "A", "-l"});
+        EXPECT_EQ(result.out, "delete X\n") << autorun;
+        EXPECT_EQ(result.err, "Error: -r=N: N must be 0..9\nChanges were not saved.\n") << autorun;
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(imageBytes(), before);
+    }
+}
+
+TEST_F(DriverOnImage, DirectoryValuesInEveryForm) {
+    for (const char* directory : {"-p=/GAMES/", "-p=>GAMES", "-p=games"}) {
+        const RunResult result = run({"a.atr", directory, "-o=OUT", "-e", "*"});
+        EXPECT_EQ(result.out, "extract GAMES\\G.COM -> OUT/G.COM (30 bytes)\n") << directory;
+    }
+    const RunResult root = run({"a.atr", "-p=GAMES", "-p=", "-e", "A"});
+    EXPECT_EQ(root.out, "extract A -> A (10 bytes)\n");
+}
+
+TEST_F(DriverOnImage, RenameNeedsPairs) {
+    const RunResult result = run({"a.atr", "-m", "A", "B", "C"});
+    EXPECT_EQ(result.out, "rename A -> B\n");
+    EXPECT_EQ(result.err, "Error: -m: needs pairs oldname newname\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(livePaths(), (std::vector<std::string>{"B", "X", "GAMES\\", "GAMES\\G.COM"}));
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#include "app/extract_paths.h"
+
+#include <cctype>
+
+#include "app/command_line.h"
+#include "app/image_paths.h"
+
+namespace atr {
+
+namespace {
+
+bool isDotsOnly(const std::string& level) {
+    return !level.empty() && level.find_first_not_of('.') == std::string::npos;
+}
+
+// Engines already give host-safe names; a separator or NUL byte inside a level would still
+// leave the level, so those are escaped too.
+std::string hostLevel(const std::string& level) {
+    if (isDotsOnly(level)) {
+        std::string escaped;
+        for (std::size_t i = 0; i < level.size(); ++i)
+            escaped += "%2E";
+        return escaped;
+    }
+    std::string text;
+    for (const char c : level) {
+        if (c == '/') {
+            text += "%2F";
+        } else if (c == '\0') {
+            text += "%00";
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string relativeImagePath(const std::string& entryPath, const std::string& baseDirectory) {
+    if (!baseDirectory.empty() && isBelowImageDirectory(entryPath, baseDirectory)) {
+        return entryPath.substr(baseDirectory.size() + 1);
+    }
+    return entryPath;
+}
+
+std::string lowerCaseAscii(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path extractionHostPath(const std::filesystem::path& outputDirectory,
+                                         const std::string& entryPath,
+                                         const std::string& baseDirectory) {
+    const std::string relative = relativeImagePath(entryPath, baseDirectory);
+    std::string hostRelative;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('\\', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string level = relative.substr(start, end - start);
+        // An empty level would make the path absolute or collapse on the host anyway.
+        if (!level.empty()) {
+            if (!hostRelative.empty()) hostRelative += '/';
+            hostRelative += hostLevel(level);
+        }
+        start = end + 1;
+    }
+    return joinHostPath(outputDirectory, hostRelative);
+}
+
+std::filesystem::path claimHostPath(std::set<std::string>& written,
+                                    const std::filesystem::path& hostPath) {
+    const std::string& text = hostPath.native();
+    if (written.insert(lowerCaseAscii(text)).second) return hostPath;
+    const std::size_t separator = text.find_last_of("\\/");
+    std::size_t insertAt = text.rfind('.');
+    if (insertAt == std::string::npos || (separator != std::string::npos && insertAt < separator)) {
+        insertAt = text.size();
+    }
+    // At most written.size() of the candidates can be taken already.
+    const std::size_t lastCandidate = written.size() + 2;
+    for (std::size_t n = 2; n <= lastCandidate; ++n) {
+        const std::string candidate =
+            text.substr(0, insertAt) + "_" + std::to_string(n) + text.substr(insertAt);
+        if (written.insert(lowerCaseAscii(candidate)).second) return candidate;
+    }
+    return hostPath;  // not reached
+}
+
+}  // namespace atr
