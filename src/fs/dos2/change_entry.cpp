@@ -1,0 +1,58 @@
+// Deleting, undeleting and renaming one directory entry.
+#include <algorithm>
+
+#include "fs/dos2/dos2_fs.h"
+#include "fs/names.h"
+#include "image/disk_image.h"
+
+namespace atr {
+
+void Dos2Fs::deleteFile(const DirEntry& entry) {
+    requireWritable();
+    std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
+    const std::uint8_t flags = slot[0];
+    if (flags == 0 || (flags & 0x80)) throw AtrError("file already deleted");
+    if (flags & 0x20) throw AtrError("file is locked: " + entry.fileName);
+    if (isDirectoryFlag(flags) && hasLiveEntry(le16(slot + 3))) {
+        throw AtrError("directory not empty");
+    }
+    releaseEntry(slot);
+}
+
+void Dos2Fs::undeleteFile(const DirEntry& entry) {
+    requireWritable();
+    std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
+    if ((slot[0] & 0x80) == 0) throw AtrError("file is not deleted");
+    const NameFields name{std::string(slot + 5, slot + 13), std::string(slot + 13, slot + 16)};
+    if (findLiveByName(entry.dirLocation, name)) throw AtrError("a file with this name exists");
+
+    const bool wide =
+        (variant_ == Dos2Variant::MyDos || variant_ == Dos2Variant::LiteDos) && usesWideLinks();
+    const ChainWalk chain = walkChain(le16(slot + 3), wide);
+    if (chain.broken || chain.sectors.empty()) {
+        throw AtrError("cannot undelete, sector chain is broken");
+    }
+    const std::uint32_t limit = sectorLimit();
+    const bool reused = std::any_of(chain.sectors.begin(), chain.sectors.end(),
+                                    [&](std::uint32_t s) { return s > limit || !isFree(s); });
+    if (reused) throw AtrError("cannot undelete, sectors were reused");
+
+    for (std::uint32_t s : chain.sectors)
+        markUsed(s);
+    slot[0] = variant_ == Dos2Variant::Dos1 ? 0x40 : (wide ? 0x46 : 0x42);
+    putLe16(slot + 1, static_cast<std::uint32_t>(chain.sectors.size()));  // +1 sector count
+    updateFreeCounts();
+}
+
+void Dos2Fs::renameFile(const DirEntry& entry, const std::string& atariName) {
+    requireWritable();
+    std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
+    const NameFields name = splitAtariName(atariName);
+    if (findLiveByName(entry.dirLocation, name, entry.entryIndex)) {
+        throw AtrError("a file with this name exists: " + atariName);
+    }
+    std::copy_n(name.first.begin(), 8, slot + 5);
+    std::copy_n(name.second.begin(), 3, slot + 13);
+}
+
+}  // namespace atr

@@ -1,0 +1,67 @@
+#include "fs/dos2/dos2_fs.h"
+
+#include <algorithm>
+
+#include "image/disk_image.h"
+
+namespace atr {
+
+namespace {
+
+constexpr std::uint32_t vtocSector = 360;
+
+}  // namespace
+
+Dos2Fs::Dos2Fs(DiskImage& diskImage, Dos2Variant variant)
+    : FileSystem(diskImage), variant_(variant), maxSector_(diskImage.sectorCount) {
+    const std::uint8_t dosCode = vtoc()[0];
+    if (variant_ == Dos2Variant::LiteDos) clusterSize_ = (dosCode % 64) + 1;
+    if (variant_ == Dos2Variant::MyDos) {
+        vtocSectors_ = myDosVtocSectors(dosCode, diskImage.sectorSize);
+    }
+}
+
+std::string Dos2Fs::dosName() const {
+    switch (variant_) {
+        case Dos2Variant::Dos1:
+            return "Atari DOS 1";
+        case Dos2Variant::Dos2:
+            return isFreeDos ? "FreeDOS (Atari DOS 2 file system)" : "Atari DOS 2";
+        case Dos2Variant::Dos25:
+            return isFreeDos ? "FreeDOS (Atari DOS 2.5 file system, enhanced density)"
+                             : "Atari DOS 2.5 (enhanced density)";
+        case Dos2Variant::MyDos:
+            if (isFreeDos2) return "FreeDOS 2 (MyDOS file system, 16-bit sector links)";
+            return autorunExtension == "WR" ? "WolfDOS" : "MyDOS";
+        case Dos2Variant::LiteDos:
+            return "LiteDOS (" + std::to_string(clusterSize_) + " sectors/cluster)";
+        case Dos2Variant::UnknownVtoc:
+            break;
+    }
+    return "DOS 2 compatible (unknown VTOC, read-only)";
+}
+
+bool Dos2Fs::hasSubdirectories() const {
+    return variant_ == Dos2Variant::MyDos && !isFreeDos2;
+}
+
+// The count byte of the trailer cannot say more than 255, which limits 512-byte sectors.
+std::uint32_t Dos2Fs::bytesPerDataSector() const {
+    return std::min(image->sectorSize - 3u, 255u);
+}
+
+std::span<std::uint8_t> Dos2Fs::sectorBytes(std::uint32_t s) const {
+    return image->sector(s);
+}
+
+std::uint8_t* Dos2Fs::vtoc() const {
+    return image->sector(vtocSector).data();
+}
+
+void Dos2Fs::requireWritable() const {
+    if (variant_ == Dos2Variant::UnknownVtoc) {
+        throw AtrError("unknown VTOC format, the disk is read-only");
+    }
+}
+
+}  // namespace atr

@@ -1,0 +1,136 @@
+#pragma once
+// The Atari DOS 2 family engine: DOS 1, 2.0, 2.5, MyDOS (also as WolfDOS and FreeDOS), LiteDOS
+// and disks with a DOS 2 directory whose VTOC is of an unknown form (read-only).
+//
+// Layout: the VTOC in sector 360 (+0 DOS code, +1 total sectors, +3 free sectors, +10 free map
+// with a set bit for a free sector), the root directory in sectors 361-368 (8 entries of 16
+// bytes in the first 128 bytes of each sector), and files as chains of data sectors whose last
+// three bytes link to the next sector. Variants differ in where the free map lies, how links
+// are written and whether directories exist; see free_map.cpp, chain.cpp and directory.cpp.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fs/dos2/dos2_variant.h"
+#include "fs/file_system.h"
+
+namespace atr {
+
+// The sectors of one file in chain order, the file bytes they hold, and whether the chain left
+// the disk or came back to one of its own sectors.
+struct ChainWalk {
+    std::vector<std::uint32_t> sectors;
+    std::uint32_t byteCount = 0;
+    bool broken = false;
+};
+
+class Dos2Fs : public FileSystem {
+public:
+    Dos2Fs(DiskImage& diskImage, Dos2Variant variant);
+
+    std::string dosName() const override;
+    bool hasSubdirectories() const override;
+    bool hasTimestamps() const override { return false; }
+    bool isReadOnly() const override { return variant_ == Dos2Variant::UnknownVtoc; }
+    std::string volumeName() const override { return ""; }
+    std::vector<DirEntry> listDirectory(bool includeDeleted) const override;
+    Bytes readFile(const DirEntry& entry) const override;
+    void writeFile(const std::string& dirPath, const std::string& atariName, const Bytes& contents,
+                   const fileTime& time) override;
+    void deleteFile(const DirEntry& entry) override;
+    void undeleteFile(const DirEntry& entry) override;
+    void renameFile(const DirEntry& entry, const std::string& atariName) override;
+    void makeDirectory(const std::string& dirPath, const std::string& atariName,
+                       const fileTime& time) override;
+    std::uint32_t freeSectors() const override;
+    std::uint32_t bytesPerDataSector() const override;
+    void clearFreeSpace() override;
+
+    Dos2Variant variant() const { return variant_; }
+    std::uint32_t maxSector() const { return maxSector_; }
+    std::uint32_t clusterSize() const { return clusterSize_; }
+    std::uint32_t vtocSectors() const { return vtocSectors_; }
+
+    // First sector of a directory, 0 for the root ("").
+    std::uint32_t resolveDirectory(const std::string& dirPath) const;
+    ChainWalk walkChain(std::uint32_t first, bool wideLinks) const;
+    // The link format of the volume: for new files and for guessing that of deleted ones.
+    bool usesWideLinks() const;
+    bool isFree(std::uint32_t s) const;
+
+    // Free-map upkeep, used by the writing operations.
+    std::vector<std::uint32_t> allocate(std::uint32_t count, bool wideLinks);
+    int findFreeSlot(std::uint32_t directory) const;
+    void markUsed(std::uint32_t s) { setFreeBit(s, false); }
+    void markFree(std::uint32_t s) { setFreeBit(s, true); }
+    void updateFreeCounts();
+    // Highest sector that allocation, undelete and clearing consider.
+    std::uint32_t sectorLimit() const;
+
+private:
+    using NameFields = std::pair<std::string, std::string>;
+    static constexpr std::uint32_t noSlot = 0xFFFFFFFF;
+    // One listing pass: the entries, and the directories whose contents it listed (upper-cased
+    // path and first sector, the root first).
+    struct Tree {
+        std::vector<DirEntry> entries;
+        std::vector<std::pair<std::string, std::uint32_t>> directories;
+        std::set<std::uint32_t> entered;
+    };
+    struct MapBit {
+        std::uint32_t sector;
+        std::uint32_t offset;
+        std::uint8_t mask;
+    };
+
+    // directory.cpp
+    std::vector<std::uint32_t> dirSectors(std::uint32_t directory) const;
+    std::uint32_t slotCount(std::uint32_t directory) const;
+    std::uint8_t* entryAt(std::uint32_t directory, std::uint32_t n);
+    const std::uint8_t* entryAt(std::uint32_t directory, std::uint32_t n) const;
+    // The first live entry of that name, passing over the slot skipSlot.
+    std::optional<std::uint32_t> findLiveByName(std::uint32_t directory, const NameFields& name,
+                                                std::uint32_t skipSlot = noSlot) const;
+    bool hasLiveEntry(std::uint32_t directory) const;
+    bool isDirectoryFlag(std::uint8_t flags) const;
+    bool linksOfEntryAreWide(std::uint8_t flags) const;
+    Tree walkTree(bool includeDeleted) const;
+    void listInto(Tree& tree, std::uint32_t directory, int depth, const std::string& prefix,
+                  bool includeDeleted) const;
+    DirEntry entryRecord(const std::uint8_t* entry, std::uint32_t directory, std::uint32_t n,
+                         const std::string& prefix) const;
+
+    // chain.cpp
+    ChainWalk walk(std::uint32_t first, bool wideLinks, Bytes* contents) const;
+    std::uint32_t nextSector(std::span<const std::uint8_t> sector, bool wideLinks) const;
+
+    // free_map.cpp
+    std::optional<MapBit> mapBit(std::uint32_t s) const;
+    void setFreeBit(std::uint32_t s, bool free);
+    bool isClusterFree(std::uint32_t cluster) const;
+    std::uint32_t countFree(std::uint32_t from, std::uint32_t to) const;
+
+    // writing helpers
+    void requireWritable() const;
+    void releaseEntry(std::uint8_t* entry);
+    std::vector<std::uint32_t> mapSectors() const;
+    void writeChain(const std::vector<std::uint32_t>& sectors, const Bytes& contents,
+                    std::uint32_t slot, bool wideLinks);
+    void updateBootSector(std::uint32_t firstSector);
+    std::optional<std::uint32_t> findDirectorySpace() const;
+    void purgeDeletedTail(std::uint32_t directory);
+
+    std::span<std::uint8_t> sectorBytes(std::uint32_t s) const;
+    std::uint8_t* vtoc() const;
+
+    Dos2Variant variant_;
+    std::uint32_t maxSector_;
+    std::uint32_t clusterSize_ = 1;
+    std::uint32_t vtocSectors_ = 1;
+};
+
+}  // namespace atr

@@ -1,0 +1,140 @@
+// The free map (a set bit means free) and its counters.
+//
+// DOS 1 and 2.0 map sectors 0-719 at VTOC +10. DOS 2.5 maps 720-1023 in a second VTOC, sector
+// 1024 (+0 mirrors sectors 48-719, +122 free count of 720-1023). MyDOS runs the map on from
+// sector 360 into 359, 358, ... LiteDOS keeps one bit per cluster.
+#include <algorithm>
+
+#include "fs/dos2/dos2_fs.h"
+#include "image/disk_image.h"
+
+namespace atr {
+
+namespace {
+
+constexpr std::uint32_t vtocSector = 360;
+constexpr std::uint32_t mapOffset = 10;
+constexpr std::uint32_t dos2MappedSectors = 720;
+constexpr std::uint32_t dos25SecondVtoc = 1024;
+constexpr std::uint32_t dos25MirrorFrom = 48;
+constexpr std::uint32_t dos25UpperCountOffset = 122;
+
+std::uint8_t maskOf(std::uint32_t bit) {
+    return static_cast<std::uint8_t>(0x80u >> (bit % 8));
+}
+
+}  // namespace
+
+std::optional<Dos2Fs::MapBit> Dos2Fs::mapBit(std::uint32_t s) const {
+    const std::uint32_t size = image->sectorSize;
+    switch (variant_) {
+        case Dos2Variant::Dos25:
+            if (s >= dos2MappedSectors && s < dos25SecondVtoc &&
+                image->sectorCount >= dos25SecondVtoc) {
+                return MapBit{dos25SecondVtoc, (s - dos25MirrorFrom) / 8, maskOf(s)};
+            }
+            [[fallthrough]];
+        case Dos2Variant::Dos1:
+        case Dos2Variant::Dos2:
+        case Dos2Variant::UnknownVtoc:
+            if (s >= dos2MappedSectors) return std::nullopt;
+            return MapBit{vtocSector, s / 8 + mapOffset, maskOf(s)};
+        case Dos2Variant::MyDos: {
+            const std::uint32_t p = s / 8 + mapOffset;
+            if (p / size >= vtocSectors_) return std::nullopt;
+            return MapBit{vtocSector - p / size, p % size, maskOf(s)};
+        }
+        case Dos2Variant::LiteDos: {
+            const std::uint32_t cluster = s / clusterSize_;
+            const std::uint32_t p = cluster / 8 + mapOffset;
+            if (p >= size) return std::nullopt;
+            return MapBit{vtocSector, p, maskOf(cluster)};
+        }
+    }
+    return std::nullopt;
+}
+
+bool Dos2Fs::isFree(std::uint32_t s) const {
+    const auto bit = mapBit(s);
+    return bit && (sectorBytes(bit->sector)[bit->offset] & bit->mask) != 0;
+}
+
+void Dos2Fs::setFreeBit(std::uint32_t s, bool free) {
+    const auto bit = mapBit(s);
+    if (!bit) return;
+    auto setIn = [free](std::uint8_t& byte, std::uint8_t mask) {
+        byte = free ? (byte | mask) : (byte & ~mask);
+    };
+    setIn(sectorBytes(bit->sector)[bit->offset], bit->mask);
+    // DOS 2.5 keeps sectors 48-719 in both maps.
+    if (variant_ == Dos2Variant::Dos25 && s >= dos25MirrorFrom && s < dos2MappedSectors &&
+        image->sectorCount >= dos25SecondVtoc) {
+        setIn(sectorBytes(dos25SecondVtoc)[(s - dos25MirrorFrom) / 8], bit->mask);
+    }
+}
+
+bool Dos2Fs::isClusterFree(std::uint32_t cluster) const {
+    return isFree(cluster * clusterSize_);
+}
+
+std::uint32_t Dos2Fs::countFree(std::uint32_t from, std::uint32_t to) const {
+    std::uint32_t count = 0;
+    for (std::uint32_t s = from; s <= to; ++s)
+        count += isFree(s) ? 1 : 0;
+    return count;
+}
+
+void Dos2Fs::updateFreeCounts() {
+    std::uint8_t* v = vtoc();
+    switch (variant_) {
+        case Dos2Variant::Dos1:
+        case Dos2Variant::Dos2:
+            putLe16(v + 3, countFree(0, dos2MappedSectors - 1));
+            break;
+        case Dos2Variant::Dos25:
+            putLe16(v + 3, countFree(0, dos2MappedSectors - 1));
+            if (image->sectorCount >= dos25SecondVtoc) {
+                putLe16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset,
+                        countFree(dos2MappedSectors, dos25SecondVtoc - 1));
+            }
+            break;
+        case Dos2Variant::MyDos:
+            putLe16(v + 3, countFree(0, maxSector_));
+            break;
+        case Dos2Variant::LiteDos: {
+            std::uint32_t clusters = 0;
+            for (std::uint32_t c = 0; c <= maxSector_ / clusterSize_; ++c) {
+                clusters += isClusterFree(c) ? 1 : 0;
+            }
+            putLe16(v + 3, clusterSize_ * clusters);
+            break;
+        }
+        case Dos2Variant::UnknownVtoc:
+            break;
+    }
+}
+
+std::uint32_t Dos2Fs::freeSectors() const {
+    if (variant_ == Dos2Variant::UnknownVtoc) return 0;
+    // FreeDOS 2 disks are counted from the map itself, not from the VTOC counter.
+    if (isFreeDos2) return countFree(1, maxSector_);
+    std::uint32_t free = le16(vtoc() + 3);
+    if (variant_ == Dos2Variant::Dos25 && image->sectorCount >= dos25SecondVtoc) {
+        free += le16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset);
+    }
+    return free;
+}
+
+std::uint32_t Dos2Fs::sectorLimit() const {
+    switch (variant_) {
+        case Dos2Variant::Dos25:
+            return std::min(maxSector_, dos25SecondVtoc - 1);
+        case Dos2Variant::MyDos:
+        case Dos2Variant::LiteDos:
+            return maxSector_;
+        default:
+            return std::min(maxSector_, dos2MappedSectors - 1);
+    }
+}
+
+}  // namespace atr
