@@ -166,7 +166,8 @@ std::uint32_t SpartaBuilder::addEntry(const std::string& path, Bytes entry, Node
 }
 
 std::uint32_t SpartaBuilder::addFile(const std::string& path, const Bytes& contents,
-                                     const SpartaFileOptions& options) {
+                                     const fileTime& time, std::uint8_t status,
+                                     const std::vector<std::size_t>& holes) {
     const std::size_t dataCount = ceilDiv(contents.size(), sectorSize_);
     const std::size_t mapCount =
         std::max<std::size_t>(1, ceilDiv(dataCount, (sectorSize_ - 4) / 2));
@@ -174,7 +175,7 @@ std::uint32_t SpartaBuilder::addFile(const std::string& path, const Bytes& conte
     for (std::size_t i = 0; i < mapCount; ++i)
         node.maps.push_back(allocate());
     for (std::size_t i = 0; i < dataCount; ++i) {
-        const bool hole = std::count(options.holes.begin(), options.holes.end(), i) > 0;
+        const bool hole = std::count(holes.begin(), holes.end(), i) > 0;
         node.data.push_back(hole ? 0 : allocate());
     }
     writeMaps(node);
@@ -188,13 +189,10 @@ std::uint32_t SpartaBuilder::addFile(const std::string& path, const Bytes& conte
                     bytes.begin());
     }
     const auto name = splitPath(path).second;
-    const std::uint32_t firstMap =
-        addEntry(path,
-                 makeEntry(options.status, 0, static_cast<std::uint32_t>(contents.size()), name,
-                           options.time),
-                 node);
+    const std::uint32_t firstMap = addEntry(
+        path, makeEntry(status, 0, static_cast<std::uint32_t>(contents.size()), name, time), node);
     // Freed only now, so that the directory's growth cannot take the deleted file's sectors.
-    if ((options.status & 0x18) == 0x10) {
+    if ((status & 0x18) == 0x10) {
         for (const std::uint32_t n : node.maps)
             setBit(n, true);
         for (const std::uint32_t n : node.data) {

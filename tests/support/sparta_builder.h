@@ -4,8 +4,8 @@
 //   SpartaBuilder disk(256, 1440);                  // sector size, sector count, version 0x20
 //   disk.volumeName("GAMES");
 //   disk.addDirectory("TOOLS", {1994, 3, 7, 9, 5, 0});
-//   disk.addFile("TOOLS\\EDIT.COM", bytes, {.time = {1994, 3, 7, 9, 5, 0}});
-//   disk.addFile("OLD.TXT", bytes, {.status = 0x10});   // deleted: its sectors stay free
+//   disk.addFile("TOOLS\\EDIT.COM", bytes, {1994, 3, 7, 9, 5, 0});
+//   disk.addFile("OLD.TXT", bytes, {}, 0x10);          // deleted: its sectors stay free
 //   disk.sector(disk.mapSectors("TOOLS\\EDIT.COM")[0])[0] = 0xFF;   // crafted damage
 //   DiskImage& image = disk.image();  Bytes atr = disk.atrBytes();
 //
@@ -24,12 +24,6 @@
 
 namespace atr::test {
 
-struct SpartaFileOptions {
-    fileTime time;                   // year 0: no date (bytes 17-22 zero)
-    std::uint8_t status = 0x08;      // 0x09 locked, 0x0A hidden, 0x10 deleted, 0x18 ...
-    std::vector<std::size_t> holes;  // data-sector positions left as 0 (holes) in the map
-};
-
 class SpartaBuilder {
 public:
     // sectorSize 128 or 256, sectorCount up to 65535; version 0x11, 0x20 or 0x21.
@@ -38,9 +32,11 @@ public:
 
     void volumeName(const std::string& name);
     // path is "NAME.EXT" in the root or "DIR\\SUB\\NAME.EXT" below a directory added before.
-    // Returns the file's first map sector. A deleted status leaves its sectors free.
-    std::uint32_t addFile(const std::string& path, const Bytes& contents,
-                          const SpartaFileOptions& options = {});
+    // time: year 0 gives no date (bytes 17-22 zero). status: 0x08 live, 0x09 locked, 0x0A
+    // hidden, 0x10 deleted (its sectors are left free), 0x18 ... holes: data-sector positions
+    // written as 0 in the map (the file's bytes there should be zeros). Returns the first map.
+    std::uint32_t addFile(const std::string& path, const Bytes& contents, const fileTime& time = {},
+                          std::uint8_t status = 0x08, const std::vector<std::size_t>& holes = {});
     // Returns the directory's first map sector.
     std::uint32_t addDirectory(const std::string& path, const fileTime& time = {});
     // Boot sector +40: the file that the boot code loads.
