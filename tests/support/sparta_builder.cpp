@@ -99,20 +99,27 @@ std::uint32_t SpartaBuilder::freeSectors() const {
 }
 
 void SpartaBuilder::recountFree() {
+    const std::uint32_t bitsPerSector = sectorSize_ * 8;
     std::uint32_t count = 0;
-    for (std::uint32_t n = 0; n <= sectorCount_; ++n) {
-        const std::uint32_t byteIndex = n / 8;
-        const auto bitmap = image_.sector(firstBitmapSector + byteIndex / sectorSize_);
-        if (bitmap[byteIndex % sectorSize_] & (0x80 >> (n % 8))) ++count;
+    for (std::uint32_t first = 0; first <= sectorCount_; first += bitsPerSector) {
+        const auto bitmap = image_.sector(firstBitmapSector + first / bitsPerSector);
+        for (std::uint32_t n = first; n <= sectorCount_ && n < first + bitsPerSector; ++n) {
+            if (bitmap[(n - first) / 8] & (0x80 >> (n % 8))) ++count;
+        }
     }
     putLe16(&image_.sector(1)[13], count);  // +13 free sectors
 }
 
 std::uint32_t SpartaBuilder::allocate() {
+    const std::uint32_t bitsPerSector = sectorSize_ * 8;
     for (std::uint32_t n = firstBitmapSector; n <= sectorCount_; ++n) {
-        const std::uint32_t byteIndex = n / 8;
-        const auto bitmap = image_.sector(firstBitmapSector + byteIndex / sectorSize_);
-        if (bitmap[byteIndex % sectorSize_] & (0x80 >> (n % 8))) {
+        const auto bitmap = image_.sector(firstBitmapSector + n / bitsPerSector);
+        const std::uint8_t byte = bitmap[(n % bitsPerSector) / 8];
+        if (byte == 0) {
+            n |= 7;  // no free sector among these eight
+            continue;
+        }
+        if (byte & (0x80 >> (n % 8))) {
             setBit(n, false);
             return n;
         }

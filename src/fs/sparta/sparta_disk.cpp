@@ -52,14 +52,20 @@ SectorList SpartaDisk::mapChain(std::uint32_t firstMap) const {
 
 SectorList SpartaDisk::dataSectorsOf(const SectorList& chain) const {
     SectorList data;
+    std::size_t zerosPending = 0;  // trailing zeros are dropped, so they are only counted
     for (const std::uint32_t m : chain) {
         const auto map = image_->sector(m);
         for (std::size_t offset = mapFirstEntry; offset + 1 < map.size(); offset += 2) {
-            data.push_back(le16(map.data() + offset));
+            const std::uint32_t sector = le16(map.data() + offset);
+            if (sector == 0) {
+                ++zerosPending;
+                continue;
+            }
+            data.insert(data.end(), zerosPending, 0);
+            zerosPending = 0;
+            data.push_back(sector);
         }
     }
-    while (!data.empty() && data.back() == 0)
-        data.pop_back();
     return data;
 }
 
@@ -68,7 +74,10 @@ SectorList SpartaDisk::dataSectors(std::uint32_t firstMap) const {
 }
 
 Bytes SpartaDisk::readData(std::uint32_t firstMap, std::uint32_t length) const {
-    const SectorList data = dataSectors(firstMap);
+    return readSectors(dataSectors(firstMap), length);
+}
+
+Bytes SpartaDisk::readSectors(const SectorList& data, std::uint32_t length) const {
     Bytes contents(length, 0);
     for (std::size_t i = 0; i * sectorSize_ < length; ++i) {
         if (i >= data.size()) throw AtrError("file is shorter than its directory entry");
@@ -85,11 +94,14 @@ Bytes SpartaDisk::readData(std::uint32_t firstMap, std::uint32_t length) const {
 }
 
 Bytes SpartaDisk::readDirectory(std::uint32_t firstMap) const {
-    const SectorList data = dataSectors(firstMap);
+    return readDirectorySectors(dataSectors(firstMap));
+}
+
+Bytes SpartaDisk::readDirectorySectors(const SectorList& data) const {
     if (data.empty() || data[0] == 0 || data[0] > sectorCount_) throw AtrError("damaged directory");
     const std::uint32_t length = le24(image_->sector(data[0]).data() + entrySize24);
     if (length < entrySize || length > maxDirectoryLength) throw AtrError("damaged directory");
-    return readData(firstMap, length);
+    return readSectors(data, length);
 }
 
 std::uint32_t entrySlots(const Bytes& directory) {

@@ -36,8 +36,10 @@ public:
     SectorList dataSectors(std::uint32_t firstMap) const;
     SectorList dataSectorsOf(const SectorList& chain) const;
     Bytes readData(std::uint32_t firstMap, std::uint32_t length) const;
+    Bytes readSectors(const SectorList& data, std::uint32_t length) const;
     // A directory's whole contents, header included; "damaged directory" when unreadable.
     Bytes readDirectory(std::uint32_t firstMap) const;
+    Bytes readDirectorySectors(const SectorList& data) const;
 
     // Bitmap (sparta_bitmap.cpp).
     bool isFree(std::uint32_t n) const;

@@ -37,9 +37,10 @@ void SpartaFs::markOwnedSectorsUsed() {
         Bytes directory;
         try {
             const SectorList chain = disk_.mapChain(directoryMap);
+            const SectorList data = disk_.dataSectorsOf(chain);
             changed |= claimSectors(disk_, chain);
-            changed |= claimSectors(disk_, disk_.dataSectorsOf(chain));
-            directory = disk_.readDirectory(directoryMap);
+            changed |= claimSectors(disk_, data);
+            directory = disk_.readDirectorySectors(data);
         } catch (const AtrError&) {
             continue;  // what cannot be read is left as the bitmap says
         }
