@@ -119,7 +119,7 @@ std::uint32_t SpartaBuilder::allocate() {
             n |= 7;  // no free sector among these eight
             continue;
         }
-        if (byte & (0x80 >> (n % 8))) {
+        if ((byte & (0x80 >> (n % 8))) && keptForDeleted_.count(n) == 0) {
             setBit(n, false);
             return n;
         }
@@ -205,6 +205,8 @@ std::uint32_t SpartaBuilder::addFile(const std::string& path, const Bytes& conte
         for (const std::uint32_t n : node.data) {
             if (n != 0) setBit(n, true);
         }
+        keptForDeleted_.insert(node.maps.begin(), node.maps.end());
+        keptForDeleted_.insert(node.data.begin(), node.data.end());
         recountFree();
     }
     return firstMap;

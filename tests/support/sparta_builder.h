@@ -14,6 +14,7 @@
 // before data. The boot sector's free count is kept up to date after every call.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ public:
     void volumeName(const std::string& name);
     // path is "NAME.EXT" in the root or "DIR\\SUB\\NAME.EXT" below a directory added before.
     // time: year 0 gives no date (bytes 17-22 zero). status: 0x08 live, 0x09 locked, 0x0A
-    // hidden, 0x10 deleted (its sectors are left free), 0x18 ... holes: data-sector positions
+    // hidden, 0x10 deleted (its sectors are left free, and later additions of this builder do
+    // not take them, so it stays undeletable), 0x18 ... holes: data-sector positions
     // written as 0 in the map (the file's bytes there should be zeros). Returns the first map.
     std::uint32_t addFile(const std::string& path, const Bytes& contents, const fileTime& time = {},
                           std::uint8_t status = 0x08, const std::vector<std::size_t>& holes = {});
@@ -75,7 +77,8 @@ private:
     DiskImage image_;
     std::uint32_t sectorSize_;
     std::uint32_t sectorCount_;
-    std::map<std::string, Node> nodes_;  // by upper-cased path; "" is the root
+    std::map<std::string, Node> nodes_;       // by upper-cased path; "" is the root
+    std::set<std::uint32_t> keptForDeleted_;  // free sectors of deleted files, never allocated
 };
 
 }  // namespace atr::test
