@@ -1,9 +1,11 @@
+#include "fs/dosxe/dosxe_fs.h"
 #include "fs/engines.h"
 
 namespace atr {
 
-std::unique_ptr<FileSystem> tryDosXeFs(DiskImage&) {
-    return nullptr;
+std::unique_ptr<FileSystem> tryDosXeFs(DiskImage& image) {
+    if (!isDosXeDisk(image)) return nullptr;
+    return std::make_unique<DosXeFs>(image);
 }
 
 }  // namespace atr

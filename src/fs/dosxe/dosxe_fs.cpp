@@ -1,0 +1,179 @@
+// DOS XE. Sector 1: +0 $58, +1 3, +7 1840, +24 total clusters, +29 root directory cluster,
+// +34 "R" (bit 7 either), +46 sector size high byte first. Cluster 4: +2 total clusters,
+// +4 free clusters. Directory cluster: five 49-byte entries, +248 next cluster (0 ends).
+// Entry: +0 flags, +1 name (8), +9 extension (3), +12 full 250-byte clusters, +14 bytes in the
+// last cluster, +19 twelve map-cluster words (a directory: its first cluster), +45 date.
+// Map cluster: 125 data-cluster words, 0 ends.
+#include "fs/dosxe/dosxe_fs.h"
+
+#include "fs/names.h"
+#include "image/disk_image.h"
+
+namespace atr {
+
+namespace {
+
+constexpr std::size_t clusterSize = 256;
+constexpr std::uint32_t clusterPayload = 250;
+constexpr std::uint32_t allocationCluster = 4;
+constexpr std::size_t entrySize = 49;
+constexpr std::uint32_t entriesPerCluster = 5;
+constexpr std::size_t nextClusterOffset = 248;
+constexpr std::uint32_t mapWords = 12;
+constexpr std::uint32_t wordsPerMap = 125;
+constexpr int deepestLevel = 16;
+
+constexpr std::uint8_t flagDeleted = 0x80;
+constexpr std::uint8_t flagInUse = 0x40;
+constexpr std::uint8_t flagLocked = 0x02;
+constexpr std::uint8_t flagDirectory = 0x01;
+
+std::uint32_t fileSize(const std::uint8_t* entry) {
+    return le16(entry + 12) * clusterPayload + entry[14];
+}
+
+std::uint32_t mapWord(const std::uint8_t* entry, std::uint32_t i) {
+    return le16(entry + 19 + 2 * i);
+}
+
+// +45: bits 7-1 year (below 87: 2000s), bit 0 month bit 3; +46: bits 7-5 month bits 0-2,
+// bits 4-0 day. A date counts only with a month of 1-12 and a day; the hour is then noon.
+void takeDate(const std::uint8_t* entry, DirEntry& out) {
+    const int month = (entry[45] & 1) * 8 + (entry[46] >> 5);
+    const int day = entry[46] & 0x1F;
+    if (month < 1 || month > 12 || day == 0) return;
+    const int half = entry[45] >> 1;
+    out.year = half + (half < 87 ? 2000 : 1900);
+    out.month = month;
+    out.day = day;
+    out.hour = 12;
+}
+
+std::uint32_t totalClusters(const DiskImage& image) {
+    return le16(readDosXeCluster(image, allocationCluster).data() + 2);
+}
+
+}  // namespace
+
+Bytes readDosXeCluster(const DiskImage& image, std::uint32_t cluster) {
+    const bool small = image.sectorSize == 128;
+    const std::uint64_t first = small ? 2 * std::uint64_t{cluster} : cluster;
+    const std::uint64_t last = small ? first + 1 : first;
+    if (first == 0 || last > image.sectorCount) {
+        throw AtrError("cluster " + std::to_string(cluster) + " out of range");
+    }
+    Bytes bytes;
+    for (std::uint64_t n = first; n <= last; ++n) {
+        const auto sector = image.sector(static_cast<std::uint32_t>(n));
+        bytes.insert(bytes.end(), sector.begin(), sector.end());
+    }
+    bytes.resize(clusterSize, 0);  // a short boot sector
+    return bytes;
+}
+
+bool isDosXeDisk(const DiskImage& image) {
+    const std::uint16_t sectorSize = image.sectorSize;
+    if (sectorSize != 128 && sectorSize != 256) return false;
+    const auto boot = image.sector(1);
+    if (boot[0] != 0x58 || boot[1] != 3 || le16(&boot[7]) != 1840) return false;
+    if ((boot[34] & 0x7F) != 0x52 || boot[46] * 256 + boot[47] != sectorSize) return false;
+    try {
+        return totalClusters(image) == le16(&boot[24]);
+    } catch (const AtrError&) {
+        return false;  // no allocation header: not DOS XE
+    }
+}
+
+std::vector<DirEntry> DosXeFs::listDirectory(bool includeDeleted) const {
+    Listing listing{includeDeleted, std::int64_t{totalClusters(*image)} - 1, {}, {}};
+    listDirectoryAt({image->sector(1)[29], "", 0}, listing);
+    return std::move(listing.entries);
+}
+
+// Each directory's chain ends at a cluster already listed as a directory, so the whole listing
+// reads every cluster at most once; nesting ends below level 16.
+void DosXeFs::listDirectoryAt(const Directory& directory, Listing& listing) const {
+    if (directory.level > deepestLevel) return;
+    for (std::uint32_t cluster = directory.firstCluster;
+         cluster != 0 && cluster <= listing.lastValidCluster &&
+         listing.directoryClusters.insert(cluster).second;) {
+        const Bytes bytes = readDosXeCluster(*image, cluster);
+        for (std::uint32_t i = 0; i < entriesPerCluster; ++i) {
+            const std::uint8_t* raw = &bytes[i * entrySize];
+            if (raw[0] == 0) break;
+            listEntry(raw, cluster, i, directory, listing);
+        }
+        cluster = le16(&bytes[nextClusterOffset]);
+    }
+}
+
+void DosXeFs::listEntry(const std::uint8_t* raw, std::uint32_t cluster, std::uint32_t index,
+                        const Directory& directory, Listing& listing) const {
+    const std::uint8_t flags = raw[0];
+    if ((flags & flagDeleted) && (flags & flagInUse)) return;
+    const bool deleted = (flags & flagDeleted) != 0;
+    if (deleted && !listing.includeDeleted) return;
+    DirEntry entry;
+    entry.fileName = displayName(raw + 1, raw + 9);
+    entry.path = directory.prefix + entry.fileName;
+    entry.isDeleted = deleted;
+    entry.isDirectory = !deleted && (flags & flagDirectory);
+    entry.isLocked = !deleted && (flags & flagLocked);
+    entry.size = entry.isDirectory ? 0 : fileSize(raw);
+    std::uint32_t sectors = entry.isDirectory ? 0 : le16(raw + 12) + 1u;
+    for (std::uint32_t i = 0; i < mapWords; ++i)
+        sectors += mapWord(raw, i) != 0;
+    entry.sectorCount = image->sectorSize == 128 ? 2 * sectors : sectors;
+    entry.firstSector = mapWord(raw, 0);
+    takeDate(raw, entry);
+    entry.dirLocation = cluster;
+    entry.entryIndex = index;
+    const std::uint32_t subdirectory = entry.firstSector;
+    const bool descend =
+        entry.isDirectory && subdirectory != 0 && subdirectory != directory.firstCluster;
+    // A second way into a directory already listed is a cross-link: shown, not followed.
+    if (descend && listing.directoryClusters.contains(subdirectory)) entry.isDamaged = true;
+    listing.entries.push_back(entry);
+    if (!descend || entry.isDamaged) return;
+    const std::size_t at = listing.entries.size() - 1;
+    try {
+        listDirectoryAt({subdirectory, entry.path + "\\", directory.level + 1}, listing);
+    } catch (const AtrError&) {
+        listing.entries[at].isDamaged = true;
+    }
+}
+
+Bytes DosXeFs::readFile(const DirEntry& entry) const {
+    if (entry.isDirectory) throw AtrError("is a directory");
+    if (entry.entryIndex >= entriesPerCluster) throw AtrError("directory entry out of range");
+    const Bytes directory = readDosXeCluster(*image, entry.dirLocation);
+    const std::uint8_t* raw = &directory[entry.entryIndex * entrySize];
+    const std::uint32_t size = fileSize(raw);
+    Bytes data;
+    for (std::uint32_t i = 0; i < mapWords && data.size() < size && mapWord(raw, i) != 0; ++i) {
+        const Bytes map = readDosXeCluster(*image, mapWord(raw, i));
+        for (std::uint32_t j = 0; j < wordsPerMap && data.size() < size; ++j) {
+            const std::uint32_t dataCluster = le16(&map[2 * j]);
+            if (dataCluster == 0) break;
+            const Bytes bytes = readDosXeCluster(*image, dataCluster);
+            const std::size_t take = std::min<std::size_t>(clusterPayload, size - data.size());
+            data.insert(data.end(), bytes.begin(),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(take));
+        }
+    }
+    if (data.size() < size && !entry.isDeleted) {
+        throw AtrError("file is shorter than its directory entry: " + entry.path);
+    }
+    return data;
+}
+
+std::uint32_t DosXeFs::freeSectors() const {
+    const std::uint32_t freeClusters = le16(readDosXeCluster(*image, allocationCluster).data() + 4);
+    return image->sectorSize == 128 ? 2 * freeClusters : freeClusters;
+}
+
+std::uint32_t DosXeFs::bytesPerDataSector() const {
+    return image->sectorSize == 128 ? 125 : 250;
+}
+
+}  // namespace atr

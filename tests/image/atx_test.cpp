@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fs/atr_error.h"
+#include "image/disk_image.h"
+#include "support/atx_builder.h"
+#include "support/run_vorka.h"
+#include "support/temp_dir.h"
+
+namespace atr {
+namespace {
+
+using test::AtxBuilder;
+using test::AtxSector;
+
+DiskImage loadAtxBytes(const Bytes& bytes) {
+    DiskImage image;
+    image.loadBytes(bytes);
+    return image;
+}
+
+bool sectorFilledWith(const DiskImage& image, std::uint32_t n, std::uint8_t value) {
+    for (std::uint8_t byte : image.sector(n)) {
+        if (byte != value) return false;
+    }
+    return true;
+}
+
+TEST(AtxTest, FlattensTracksIntoSectorsByTrackAndNumber) {
+    const DiskImage image = loadAtxBytes(AtxBuilder(0)
+                                             .addTrack(0, {{1, 0, Bytes(128, 0x11)}})
+                                             .addTrack(2, {{18, 0, Bytes(128, 0x22)}})
+                                             .addTrack(39, {{18, 0, Bytes(128, 0x33)}})
+                                             .build());
+    EXPECT_EQ(image.sourceKind, ImageKind::Atx);
+    EXPECT_EQ(image.describe(), "720 sectors x 128 bytes (SD)");
+    EXPECT_TRUE(sectorFilledWith(image, 1, 0x11));
+    EXPECT_TRUE(sectorFilledWith(image, 2 * 18 + 18, 0x22));
+    EXPECT_TRUE(sectorFilledWith(image, 720, 0x33));
+    EXPECT_TRUE(sectorFilledWith(image, 2, 0x00));  // missing sectors stay zero
+}
+
+TEST(AtxTest, FirstGoodCopyOfASectorWins) {
+    const Bytes flawed(128, 0xEE);
+    const Bytes good(128, 0x55);
+    const Bytes laterGood(128, 0x66);
+    const DiskImage flawedFirst =
+        loadAtxBytes(AtxBuilder(0).addTrack(0, {{5, 0x10, flawed}, {5, 0, good}}).build());
+    EXPECT_TRUE(sectorFilledWith(flawedFirst, 5, 0x55));
+    const DiskImage goodFirst = loadAtxBytes(
+        AtxBuilder(0).addTrack(0, {{5, 0, good}, {5, 0x10, flawed}, {5, 0, laterGood}}).build());
+    EXPECT_TRUE(sectorFilledWith(goodFirst, 5, 0x55));
+    const DiskImage onlyFlawed = loadAtxBytes(AtxBuilder(0).addTrack(0, {{5, 8, flawed}}).build());
+    EXPECT_TRUE(sectorFilledWith(onlyFlawed, 5, 0xEE));
+}
+
+TEST(AtxTest, IgnoresSectorNumbersOutsideTheTrackAndTheDisk) {
+    const DiskImage image = loadAtxBytes(
+        AtxBuilder(0)
+            .addTrack(
+                0, {{0, 0, Bytes(128, 0x11)}, {19, 0, Bytes(128, 0x22)}, {2, 0, Bytes(128, 0x33)}})
+            .addTrack(40, {{1, 0, Bytes(128, 0x44)}})
+            .build());
+    for (std::uint32_t n = 1; n <= image.sectorCount; ++n) {
+        ASSERT_TRUE(sectorFilledWith(image, n, n == 2 ? 0x33 : 0x00)) << "sector " << n;
+    }
+}
+
+TEST(AtxTest, DensitiesGiveTheirGeometry) {
+    const DiskImage enhanced = loadAtxBytes(AtxBuilder(1).build());
+    EXPECT_EQ(enhanced.describe(), "1040 sectors x 128 bytes (ED)");
+
+    Bytes boot(256, 0x01);
+    std::fill(boot.begin() + 128, boot.end(), 0x02);
+    const DiskImage dd =
+        loadAtxBytes(AtxBuilder(2).addTrack(0, {{1, 0, boot}, {4, 0, Bytes(256, 0x44)}}).build());
+    EXPECT_EQ(dd.describe(), "720 sectors x 256 bytes (DD)");
+    EXPECT_EQ(dd.data.size(), 384u + 717u * 256u);
+    EXPECT_FALSE(dd.fullSizeBootSectors);
+    EXPECT_TRUE(sectorFilledWith(dd, 1, 0x01));  // only the first half of a boot sector is kept
+    EXPECT_TRUE(sectorFilledWith(dd, 4, 0x44));
+    EXPECT_EQ(dd.sectorOffset(4), 384u);
+}
+
+TEST(AtxTest, UnknownDensityIsRefused) {
+    try {
+        loadAtxBytes(AtxBuilder(3).build());
+        FAIL() << "density 3 was accepted";
+    } catch (const AtrError& error) {
+        EXPECT_STREQ(error.what(), "unsupported ATX density");
+    }
+}
+
+TEST(AtxTest, OtherRecordTypesAndShortRecordsArePassedOver) {
+    const DiskImage image = loadAtxBytes(AtxBuilder(0)
+                                             .addRecord(0x100, Bytes(40, 0xAB))
+                                             .addRecord(0, Bytes(12, 0xCD))  // 20 bytes: too short
+                                             .addTrack(0, {{3, 0, Bytes(128, 0x33)}})
+                                             .build());
+    EXPECT_TRUE(sectorFilledWith(image, 3, 0x33));
+}
+
+// Damaged files never fail: whatever cannot be read stays zero.
+TEST(AtxTest, DamagedRecordsLeaveSectorsZero) {
+    const Bytes good = AtxBuilder(0)
+                           .addTrack(0, {{1, 0, Bytes(128, 0x11)}})
+                           .addTrack(1, {{1, 0, Bytes(128, 0x22)}})
+                           .build();
+    const std::size_t secondTrack = 48 + le32(&good[48]);
+    struct Damage {
+        const char* what;
+        std::size_t offset;  // from the second track record
+        std::vector<std::uint8_t> bytes;
+    };
+    const Damage damages[] = {
+        {"record length past the end", 0, {0xFF, 0xFF, 0x00, 0x00}},
+        {"record length below 12", 0, {0x04, 0x00, 0x00, 0x00}},
+        {"chunk offset past the end", 20, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {"chunk of another type", 32 + 4, {0x10}},
+        {"sector headers past the end", 10, {0xFF, 0xFF}},
+        {"no sector headers", 10, {0x00, 0x00}},
+        {"data offset past the end", 32 + 8 + 4, {0xF0, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Damage& damage : damages) {
+        Bytes bytes = good;
+        std::copy(damage.bytes.begin(), damage.bytes.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(secondTrack + damage.offset));
+        const DiskImage image = loadAtxBytes(bytes);
+        EXPECT_TRUE(sectorFilledWith(image, 1, 0x11)) << damage.what;
+        EXPECT_TRUE(sectorFilledWith(image, 19, 0x00)) << damage.what;
+    }
+    // Truncated anywhere: the sectors whose data is complete are kept.
+    for (std::size_t length = 48; length < good.size(); length += 37) {
+        const DiskImage image = loadAtxBytes(Bytes(good.begin(), good.begin() + length));
+        EXPECT_EQ(image.sectorCount, 720u);
+    }
+    Bytes badStart = good;
+    putLe16(&badStart[28], 0xFFFF);
+    EXPECT_TRUE(sectorFilledWith(loadAtxBytes(badStart), 1, 0x00));
+}
+
+TEST(AtxTest, SavingIsRefused) {
+    test::TempDir dir;
+    const DiskImage image = loadAtxBytes(AtxBuilder(0).build());
+    try {
+        image.save(dir / "copy.atr");
+        FAIL() << "an ATX image was saved";
+    } catch (const AtrError& error) {
+        EXPECT_STREQ(error.what(), "ATX and CAS images are read-only");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "copy.atr.tmp"));
+}
+
+TEST(AtxTest, CorpusImageLoads) {
+    const auto path = test::corpusDirectory() / "atx" / "fujinet_autorun.atx";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not available";
+    DiskImage image;
+    image.loadFile(path);
+    EXPECT_EQ(image.sourceKind, ImageKind::Atx);
+    EXPECT_EQ(image.describe(), "720 sectors x 128 bytes (SD)");
+    EXPECT_EQ(image.toBytes().size(), 16u + 720u * 128u);
+}
+
+}  // namespace
+}  // namespace atr
