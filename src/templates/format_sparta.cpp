@@ -74,9 +74,10 @@ private:
                     target.begin());
     }
 
-    // Everything from `next_` on is free; sector 0 and the sectors before are in use.
+    // Everything from `next_` on is free but the last sector, which SpartaDOS formatters leave in
+    // use; sector 0 and the sectors before are in use.
     void writeBitmap() {
-        for (std::uint32_t s = next_; s <= image_.sectorCount; ++s) {
+        for (std::uint32_t s = next_; s < image_.sectorCount; ++s) {
             const std::uint32_t byte = s / 8;
             image_.sector(firstBitmapSector + byte / image_.sectorSize)[byte % image_.sectorSize] |=
                 static_cast<std::uint8_t>(0x80 >> (s % 8));
@@ -87,7 +88,7 @@ private:
         std::uint8_t* boot = image_.sector(1).data();
         putLe16(boot + 9, rootMap);
         putLe16(boot + 11, image_.sectorCount);
-        putLe16(boot + 13, image_.sectorCount + 1 - next_);
+        putLe16(boot + 13, image_.sectorCount - next_);
         boot[15] = static_cast<std::uint8_t>(bitmapSectors_);
         putLe16(boot + 16, firstBitmapSector);
         putLe16(boot + 18, next_);

@@ -4,7 +4,7 @@
 #include "fs/factory.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
-#include "templates/template_catalogue.h"
+#include "templates/template_builder.h"
 #include "templates/template_images.h"
 
 namespace atr {
@@ -78,6 +78,20 @@ std::string missingDosFilesWarning(const std::vector<std::string>& files) {
 
 }  // namespace
 
+EmptiedTemplate emptyTemplateImage(const Template& row, std::span<const std::uint8_t> resource) {
+    EmptiedTemplate result;
+    result.image.loadBytes(resource);
+    if (row.keepList == "*") return result;
+    const std::vector<std::string> keep = splitKeepList(row.keepList);
+    const std::unique_ptr<FileSystem> fs = openFileSystem(result.image);
+    deleteAllButKept(*fs, keep);
+    fs->clearFreeSpace();
+    if (fs->dosName().find("Sparta") != std::string::npos) giveFreshVolumeNumber(result.image);
+    const std::vector<std::string> missing = missingKeptFiles(*fs, keep);
+    if (!missing.empty()) result.warnings.push_back(missingDosFilesWarning(missing));
+    return result;
+}
+
 std::vector<std::string> createFromTemplate(const std::string& templateName,
                                             const std::filesystem::path& imagePath) {
     const Template* row = findTemplate(templateName);
@@ -85,25 +99,9 @@ std::vector<std::string> createFromTemplate(const std::string& templateName,
     if (row->resourceId == 0) throw AtrError(noDosMessage);
     const std::optional<Bytes> resource = templateImage(row->resourceId);
     if (!resource) throw AtrError("template resource missing: " + templateName);
-
-    DiskImage image;
-    image.loadBytes(*resource);
-    if (row->keepList == "*") {
-        image.save(imagePath);
-        return {};
-    }
-    const std::vector<std::string> keep = splitKeepList(row->keepList);
-    std::vector<std::string> missing;
-    {
-        const std::unique_ptr<FileSystem> fs = openFileSystem(image);
-        deleteAllButKept(*fs, keep);
-        fs->clearFreeSpace();
-        if (fs->dosName().find("Sparta") != std::string::npos) giveFreshVolumeNumber(image);
-        missing = missingKeptFiles(*fs, keep);
-    }
-    image.save(imagePath);
-    if (missing.empty()) return {};
-    return {missingDosFilesWarning(missing)};
+    EmptiedTemplate made = emptyTemplateImage(*row, *resource);
+    made.image.save(imagePath);
+    return made.warnings;
 }
 
 }  // namespace atr

@@ -138,9 +138,9 @@ TEST(TemplateImages, SpartaVolumesHaveBitmapRootAndVolumeName) {
         std::uint32_t rootMap;
         std::uint32_t free;
         std::uint8_t sizeByte;
-    } cases[] = {{"sparta32g", 1, 5, 720 - 6, 0x80},
-                 {"sparta720k", 2, 6, 2880 - 7, 0x00},
-                 {"bwdos130", 2, 6, 1040 - 9, 0x80}};
+    } cases[] = {{"sparta32g", 1, 5, 720 - 7, 0x80},
+                 {"sparta720k", 2, 6, 2880 - 8, 0x00},
+                 {"bwdos130", 2, 6, 1040 - 10, 0x80}};
     for (const auto& c : cases) {
         const DiskImage image = imageOf(c.name);
         const auto boot = image.sector(1);
