@@ -88,7 +88,7 @@ public:
     explicit Checker(const Dos2Fs& fs)
         : image_(*fs.image),
           variant_(fs.variant()),
-          subdirectories_(fs.variant() == Dos2Variant::MyDos && !fs.isFreeDos2),
+          subdirectories_(fs.variant() == Dos2Variant::MyDos),
           owner_(image_.sectorCount + 1) {}
 
     std::vector<std::string> run() {

@@ -58,11 +58,15 @@ ChainWalk Dos2Fs::walk(std::uint32_t first, bool wideLinks, Bytes* contents) con
 Bytes Dos2Fs::readFile(const DirEntry& entry) const {
     if (entry.isDirectory) throw AtrError("is a directory");
     const std::uint8_t flags = entryAt(entry.dirLocation, entry.entryIndex)[0];
-    Bytes contents;
-    const ChainWalk chain = walk(entry.firstSector, linksOfEntryAreWide(flags), &contents);
+    const bool wideLinks = linksOfEntryAreWide(flags);
+    // A first pass sizes the result, so large files are not copied while they grow.
+    const ChainWalk chain = walkChain(entry.firstSector, wideLinks);
     if (chain.broken && !(flags & 0x80)) {
         throw AtrError("damaged sector chain in " + entry.path);
     }
+    Bytes contents;
+    contents.reserve(chain.byteCount);
+    walk(entry.firstSector, wideLinks, &contents);
     return contents;
 }
 

@@ -39,14 +39,18 @@ public:
     std::string volumeName() const override { return ""; }
     std::vector<DirEntry> listDirectory(bool includeDeleted) const override;
     Bytes readFile(const DirEntry& entry) const override;
+    // Replaces a file of that name; a write that fails changes nothing, the file it was to
+    // replace included. Files on file-number links only take sectors up to 1023.
     void writeFile(const std::string& dirPath, const std::string& atariName, const Bytes& contents,
                    const fileTime& time) override;
+    // Refuses a locked entry ("file is locked: " + name) and a MyDOS directory holding entries.
     void deleteFile(const DirEntry& entry) override;
     void undeleteFile(const DirEntry& entry) override;
     void renameFile(const DirEntry& entry, const std::string& atariName) override;
     void makeDirectory(const std::string& dirPath, const std::string& atariName,
                        const fileTime& time) override;
     std::uint32_t freeSectors() const override;
+    // 125 or 253; 255 for 512-byte sectors, whose count byte cannot say 509.
     std::uint32_t bytesPerDataSector() const override;
     void clearFreeSpace() override;
 
@@ -62,7 +66,9 @@ public:
     bool usesWideLinks() const;
     bool isFree(std::uint32_t s) const;
 
-    // Free-map upkeep, used by the writing operations.
+    // Free-map upkeep, used by the writing operations. allocate takes the lowest free sectors
+    // (LiteDOS: of whole free clusters) that a link of the given format can name, marks them
+    // used and returns them in ascending order, or fails with "disk full" marking nothing.
     std::vector<std::uint32_t> allocate(std::uint32_t count, bool wideLinks);
     int findFreeSlot(std::uint32_t directory) const;
     void markUsed(std::uint32_t s) { setFreeBit(s, false); }

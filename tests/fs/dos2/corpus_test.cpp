@@ -6,6 +6,7 @@
 #include <set>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dos2/dos2_test_util.h"
 #include "fs/factory.h"
 #include "fs/names.h"
 #include "support/run_vorka.h"
@@ -152,6 +153,61 @@ TEST(Dos2Corpus, DisksOpenListAndReadAsTheirLinksSay) {
             EXPECT_EQ(e.size, expected.size());
             EXPECT_EQ(fs->readFile(e), expected);
         }
+    }
+}
+
+// Changes on real disks read back, and keep a consistent disk consistent. (A disk that is not,
+// such as one with a file left open for writing whose sectors are marked free, may see its
+// damage spread when those sectors are used.)
+TEST(Dos2Corpus, ChangesOnRealDisksStayConsistent) {
+    const auto corpus = corpusDirectory();
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    for (const CorpusDisk& disk : corpusDisks) {
+        if (disk.variant == Dos2Variant::UnknownVtoc) continue;
+        SCOPED_TRACE(disk.file);
+        DiskImage image;
+        image.loadFile(corpus / disk.file);
+        auto fs = openFileSystem(image);
+        auto& dos2 = dynamic_cast<Dos2Fs&>(*fs);
+        const bool consistent = checkDos2(dos2).empty();
+        auto expectNoNewProblems = [&] {
+            if (consistent) expectConsistent(dos2);
+        };
+
+        // The largest plain file: deleted, undeleted, read back. Undelete follows a deleted
+        // chain in the volume's link format, so the file must use it (xdos_ed mixes both).
+        const auto entries = fs->listDirectory(false);
+        const DirEntry* largest = nullptr;
+        for (const DirEntry& e : entries) {
+            if (e.isDirectory || e.isLocked || e.isDamaged) continue;
+            const ChainWalk asVolume = dos2.walkChain(e.firstSector, dos2.usesWideLinks());
+            if (asVolume.broken || asVolume.byteCount != e.size) continue;
+            if (!largest || e.size > largest->size) largest = &e;
+        }
+        if (largest) {
+            const Bytes contents = fs->readFile(*largest);
+            fs->deleteFile(*largest);
+            expectNoNewProblems();
+            ASSERT_NO_THROW(fs->undeleteFile(entryNamed(fs->listDirectory(true), largest->path)));
+            expectNoNewProblems();
+            EXPECT_EQ(fs->readFile(entryNamed(fs->listDirectory(false), largest->path)), contents);
+        }
+
+        const Bytes added = patternBytes(3000);
+        const Bytes before = image.data;
+        try {
+            fs->writeFile("", "NEWFILE.TST", added, {});
+        } catch (const AtrError& error) {
+            EXPECT_EQ(std::string(error.what()), "disk full");
+            EXPECT_EQ(image.data, before);
+            continue;
+        }
+        expectNoNewProblems();
+        DiskImage reloaded;
+        reloaded.loadBytes(image.toBytes());
+        const auto again = openFileSystem(reloaded);
+        EXPECT_EQ(again->dosName(), fs->dosName());
+        EXPECT_EQ(again->readFile(entryNamed(again->listDirectory(false), "NEWFILE.TST")), added);
     }
 }
 

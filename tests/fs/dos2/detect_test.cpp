@@ -114,5 +114,15 @@ TEST(Dos2Detect, FreeDosAndWolfDosNames) {
     EXPECT_EQ(free2.dosName(), "FreeDOS (Atari DOS 2 file system)");
 }
 
+TEST(Dos2Detect, FreeDos2BootAreaThroughTheFactory) {
+    Dos2Builder disk(Dos2Variant::MyDos, 256, 1440);
+    const std::string marks = "????????AR0 FreeDOS 2";
+    std::copy(marks.begin(), marks.end(), disk.sector(2).begin());
+    const auto fs = openFileSystem(disk.image());
+    EXPECT_EQ(fs->dosName(), "FreeDOS 2 (MyDOS file system, 16-bit sector links)");
+    EXPECT_FALSE(fs->hasSubdirectories());
+    EXPECT_EQ(fs->autorunExtension, "AR");
+}
+
 }  // namespace
 }  // namespace atr::test
