@@ -40,7 +40,7 @@ private:
         std::uint32_t directoryMap;
         std::uint32_t index;
         Bytes directory;
-        std::uint8_t& status() { return directory[index * 23]; }
+        std::uint8_t& status() { return directory[sparta::entryOffset(index)]; }
     };
 
     void listLevel(ListingWalk& walk, std::uint32_t directoryMap, const std::string& prefix,

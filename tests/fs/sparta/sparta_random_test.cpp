@@ -333,20 +333,26 @@ struct RandomCase {
     int steps;
 };
 
-const RandomCase randomCases[] = {
-    {128, 720, 400}, {256, 1440, 400}, {128, 4000, 300}, {128, 65535, 150}, {256, 65535, 150},
-};
+class SpartaRandom : public ::testing::TestWithParam<RandomCase> {};
 
-TEST(SpartaRandom, OperationSequencesKeepTheDiskConsistent) {
-    for (const RandomCase& c : randomCases) {
-        for (const std::uint32_t seed : {1u, 2u, 3u}) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(c.sectorCount) +
-                         " x " + std::to_string(c.sectorSize));
-            RandomRun(c.sectorSize, c.sectorCount, seed).run(c.steps);
-            if (HasFatalFailure()) return;
-        }
+TEST_P(SpartaRandom, OperationSequencesKeepTheDiskConsistent) {
+    const RandomCase c = GetParam();
+    for (const std::uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(c.sectorCount) + " x " +
+                     std::to_string(c.sectorSize));
+        RandomRun(c.sectorSize, c.sectorCount, seed).run(c.steps);
+        if (HasFatalFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Geometries, SpartaRandom,
+                         ::testing::Values(RandomCase{128, 720, 400}, RandomCase{256, 1440, 400},
+                                           RandomCase{128, 4000, 300}, RandomCase{128, 65535, 150},
+                                           RandomCase{256, 65535, 150}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.sectorCount) + "x" +
+                                    std::to_string(info.param.sectorSize);
+                         });
 
 }  // namespace
 }  // namespace atr
