@@ -53,6 +53,7 @@ private:
     void refuseVersion11() const;
     void deleteAt(Located& entry);
     bool hasLiveEntries(std::uint32_t directoryMap) const;
+    std::uint32_t storeContents(const Bytes& contents);
     void updateDosFilePointer(bool replacedDosFile, std::uint32_t directoryMap,
                               const std::string& fields, std::uint32_t newMap);
     void purgeDeletedEntries(std::uint32_t directoryMap);
