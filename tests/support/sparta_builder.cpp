@@ -47,7 +47,8 @@ SpartaBuilder::SpartaBuilder(std::uint16_t sectorSize, std::uint32_t sectorCount
                              std::uint8_t version)
     : image_(makeBlankImage(sectorSize, sectorCount)),
       sectorSize_(sectorSize),
-      sectorCount_(sectorCount) {
+      sectorCount_(sectorCount),
+      keptForDeleted_(sectorCount + 1, false) {
     if (sectorCount > 65535 || sectorCount < 8) throw std::invalid_argument("sector count");
     const auto bitmapSectors = static_cast<std::uint32_t>(ceilDiv(sectorCount / 8 + 1, sectorSize));
     auto boot = image_.sector(1);
@@ -87,6 +88,7 @@ void SpartaBuilder::setFree(std::uint32_t n, bool free) {
 }
 
 void SpartaBuilder::setBit(std::uint32_t n, bool free) {
+    if (free) searchFrom_ = std::min(searchFrom_, n);
     const std::uint32_t byteIndex = n / 8;
     std::uint8_t& byte =
         image_.sector(firstBitmapSector + byteIndex / sectorSize_)[byteIndex % sectorSize_];
@@ -112,15 +114,17 @@ void SpartaBuilder::recountFree() {
 
 std::uint32_t SpartaBuilder::allocate() {
     const std::uint32_t bitsPerSector = sectorSize_ * 8;
-    for (std::uint32_t n = firstBitmapSector; n <= sectorCount_; ++n) {
+    // Everything below searchFrom_ is used or kept, until setBit frees a sector there.
+    for (std::uint32_t n = std::max(searchFrom_, firstBitmapSector); n <= sectorCount_; ++n) {
         const auto bitmap = image_.sector(firstBitmapSector + n / bitsPerSector);
         const std::uint8_t byte = bitmap[(n % bitsPerSector) / 8];
         if (byte == 0) {
             n |= 7;  // no free sector among these eight
             continue;
         }
-        if ((byte & (0x80 >> (n % 8))) && keptForDeleted_.count(n) == 0) {
+        if ((byte & (0x80 >> (n % 8))) && !keptForDeleted_[n]) {
             setBit(n, false);
+            searchFrom_ = n + 1;
             return n;
         }
     }
@@ -143,16 +147,21 @@ void SpartaBuilder::writeMaps(Node& node) {
     }
 }
 
-void SpartaBuilder::writeDirectory(Node& node) {
+// Writes the header sector and the sectors from `changedFrom` on (the rest is unchanged).
+void SpartaBuilder::writeDirectory(Node& node, std::size_t changedFrom) {
     putLe24(&node.directory[3], static_cast<std::uint32_t>(node.directory.size()));
+    const std::size_t mapsBefore = node.maps.size();
+    const std::size_t dataBefore = node.data.size();
     while (node.data.size() < ceilDiv(node.directory.size(), sectorSize_)) {
         node.data.push_back(allocate());
     }
-    writeMaps(node);
+    if (node.data.size() != dataBefore || mapsBefore == 0 || changedFrom == 0) writeMaps(node);
     for (std::size_t i = 0; i < node.data.size(); ++i) {
+        if (i != 0 && (i + 1) * sectorSize_ <= changedFrom) continue;
         auto bytes = image_.sector(node.data[i]);
         std::fill(bytes.begin(), bytes.end(), 0);
         const std::size_t start = i * sectorSize_;
+        if (start >= node.directory.size()) continue;
         const std::size_t count = std::min<std::size_t>(sectorSize_, node.directory.size() - start);
         std::copy_n(node.directory.begin() + static_cast<std::ptrdiff_t>(start), count,
                     bytes.begin());
@@ -166,7 +175,7 @@ std::uint32_t SpartaBuilder::addEntry(const std::string& path, Bytes entry, Node
     node.entryOffset = parent.directory.size();
     putLe16(&entry[1], node.maps.front());
     parent.directory.insert(parent.directory.end(), entry.begin(), entry.end());
-    writeDirectory(parent);
+    writeDirectory(parent, node.entryOffset);
     nodes_[upperCase(path)] = node;
     recountFree();
     return node.maps.front();
@@ -205,8 +214,10 @@ std::uint32_t SpartaBuilder::addFile(const std::string& path, const Bytes& conte
         for (const std::uint32_t n : node.data) {
             if (n != 0) setBit(n, true);
         }
-        keptForDeleted_.insert(node.maps.begin(), node.maps.end());
-        keptForDeleted_.insert(node.data.begin(), node.data.end());
+        for (const std::uint32_t n : node.maps)
+            keptForDeleted_[n] = true;
+        for (const std::uint32_t n : node.data)
+            keptForDeleted_[n] = true;
         recountFree();
     }
     return firstMap;
@@ -235,7 +246,7 @@ void SpartaBuilder::patchEntry(const std::string& path, std::size_t offset, cons
     Node& parent = nodes_.at(node.parent);
     std::copy(bytes.begin(), bytes.end(),
               parent.directory.begin() + static_cast<std::ptrdiff_t>(node.entryOffset + offset));
-    writeDirectory(parent);
+    writeDirectory(parent, node.entryOffset + offset);
 }
 
 }  // namespace atr::test

@@ -10,11 +10,13 @@
 //   DiskImage& image = disk.image();  Bytes atr = disk.atrBytes();
 //
 // The disk is formatted like a real one: sectors 1-3 boot, the bitmap from sector 4, then the
-// root directory's map and data sector. Files and directories take the lowest free sectors, maps
-// before data. The boot sector's free count is kept up to date after every call.
+// root directory's map and data sector (on 720 x 128: bitmap 4, root map 5, root data 6, first
+// free sector 7). Files and directories take the lowest free sectors, maps before data; names are
+// stored as given. The boot sector's free count is kept up to date after every call. The builder
+// keeps its own record of what it added: build the disk first, then hand image() to an engine;
+// changes an engine makes are not known to mapSectors, dataSectors or patchEntry.
 #include <cstdint>
 #include <map>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -69,7 +71,7 @@ private:
 
     std::uint32_t allocate();
     void writeMaps(Node& node);
-    void writeDirectory(Node& node);
+    void writeDirectory(Node& node, std::size_t changedFrom = 0);
     std::uint32_t addEntry(const std::string& path, Bytes entry, Node node);
     void setBit(std::uint32_t n, bool free);
     void recountFree();
@@ -77,8 +79,9 @@ private:
     DiskImage image_;
     std::uint32_t sectorSize_;
     std::uint32_t sectorCount_;
-    std::map<std::string, Node> nodes_;       // by upper-cased path; "" is the root
-    std::set<std::uint32_t> keptForDeleted_;  // free sectors of deleted files, never allocated
+    std::map<std::string, Node> nodes_;  // by upper-cased path; "" is the root
+    std::vector<bool> keptForDeleted_;  // by sector: free sectors of deleted files, never allocated
+    std::uint32_t searchFrom_ = 0;      // allocation starts here
 };
 
 }  // namespace atr::test

@@ -1,6 +1,5 @@
 #include "support/sparta_check.h"
 
-#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -15,8 +14,20 @@ constexpr int deepestListedLevel = 16;
 
 class SpartaWalk {
 public:
-    explicit SpartaWalk(const DiskImage& image)
-        : image_(image), size_(image.sectorSize), count_(image.sectorCount) {}
+    SpartaWalk(const DiskImage& image, bool readContents)
+        : image_(image),
+          size_(image.sectorSize),
+          count_(image.sectorCount),
+          readContents_(readContents),
+          owners_(image.sectorCount + 1, -1) {
+        const auto boot = image.sector(1);
+        for (std::uint32_t i = 0; i < boot[15]; ++i) {
+            const std::uint32_t sector = le16(&boot[16]) + i;
+            if (sector < 1 || sector > count_) break;
+            const auto bytes = image.sector(sector);
+            bitmap_.insert(bitmap_.end(), bytes.begin(), bytes.end());
+        }
+    }
 
     void checkAll() {
         const auto boot = image_.sector(1);
@@ -33,12 +44,7 @@ public:
 
 private:
     bool isFree(std::uint32_t n) const {
-        const auto boot = image_.sector(1);
-        const std::uint32_t index = (n / 8) / size_;
-        if (index >= boot[15]) return false;
-        const std::uint32_t sector = le16(&boot[16]) + index;
-        if (sector < 1 || sector > count_) return false;
-        return (image_.sector(sector)[(n / 8) % size_] & (0x80 >> (n % 8))) != 0;
+        return n / 8 < bitmap_.size() && (bitmap_[n / 8] & (0x80 >> (n % 8))) != 0;
     }
 
     void claim(std::uint32_t n, const std::string& owner) {
@@ -46,11 +52,13 @@ private:
             problems.push_back(owner + ": sector " + std::to_string(n) + " is off the disk");
             return;
         }
-        const auto [place, added] = owners_.emplace(n, owner);
-        if (!added) {
-            problems.push_back("sector " + std::to_string(n) + " is owned by " + place->second +
-                               " and " + owner);
+        if (ownerNames_.empty() || ownerNames_.back() != owner) ownerNames_.push_back(owner);
+        if (owners_[n] >= 0) {
+            problems.push_back("sector " + std::to_string(n) + " is owned by " +
+                               ownerNames_[owners_[n]] + " and " + owner);
+            return;
         }
+        owners_[n] = static_cast<int>(ownerNames_.size() - 1);
     }
 
     // The map chain and data sectors of one file or directory, claimed for `owner`.
@@ -144,7 +152,7 @@ private:
                                std::to_string(data.size()) + " data sectors");
         }
         SpartaFileRecord record{path, false, size, {}};
-        if (!readBytes(data, size, record.contents)) {
+        if (readContents_ && !readBytes(data, size, record.contents)) {
             problems.push_back(path + ": unreadable");
         }
         files.push_back(std::move(record));
@@ -153,11 +161,11 @@ private:
     void checkBitmap() {
         std::uint32_t free = isFree(0) ? 1 : 0;
         for (std::uint32_t n = 1; n <= count_; ++n) {
-            const bool owned = owners_.count(n) > 0;
+            const bool owned = owners_[n] >= 0;
             if (isFree(n)) ++free;
             if (owned && isFree(n)) {
-                problems.push_back("sector " + std::to_string(n) + " of " + owners_[n] +
-                                   " is marked free");
+                problems.push_back("sector " + std::to_string(n) + " of " +
+                                   ownerNames_[owners_[n]] + " is marked free");
             } else if (!owned && !isFree(n) && n != count_) {  // formatters keep the last one
                 problems.push_back("sector " + std::to_string(n) + " is used by nothing");
             }
@@ -172,20 +180,23 @@ private:
     const DiskImage& image_;
     std::uint32_t size_;
     std::uint32_t count_;
-    std::map<std::uint32_t, std::string> owners_;
+    bool readContents_;
+    Bytes bitmap_;             // the bitmap sectors' bytes in order
+    std::vector<int> owners_;  // by sector: index into ownerNames_, -1 for none
+    std::vector<std::string> ownerNames_;
     std::set<std::uint32_t> walked_;
 };
 
 }  // namespace
 
 std::vector<std::string> checkSpartaDisk(const DiskImage& image) {
-    SpartaWalk walk(image);
+    SpartaWalk walk(image, false);
     walk.checkAll();
     return walk.problems;
 }
 
 std::vector<SpartaFileRecord> readSpartaFiles(const DiskImage& image) {
-    SpartaWalk walk(image);
+    SpartaWalk walk(image, true);
     walk.checkAll();
     for (const std::string& problem : walk.problems) {
         if (problem.find("unreadable") != std::string::npos ||

@@ -48,10 +48,21 @@ SectorList SpartaDisk::allocate(std::uint32_t count) {
     return found;
 }
 
+// Counts the set bits of sectors 0 to N, bitmap sector by bitmap sector, with the same bounds
+// as isFree.
 void SpartaDisk::recountFree() {
+    const auto fields = boot();
+    const std::uint32_t firstBitmap = le16(fields.data() + bootFirstBitmap);
+    const std::uint32_t bitsPerSector = sectorSize_ * 8;
     std::uint16_t count = 0;
-    for (std::uint32_t n = 0; n <= sectorCount_; ++n) {
-        if (isFree(n)) ++count;
+    for (std::uint32_t i = 0; i < fields[bootBitmapCount]; ++i) {
+        const std::uint32_t bitmapSector = firstBitmap + i;
+        if (bitmapSector == 0 || bitmapSector > sectorCount_) continue;
+        const auto bytes = image_->sector(bitmapSector);
+        const std::uint64_t first = std::uint64_t{i} * bitsPerSector;
+        for (std::uint32_t bit = 0; bit < bytes.size() * 8 && first + bit <= sectorCount_; ++bit) {
+            if (bytes[bit / 8] & (0x80u >> (bit % 8))) ++count;
+        }
     }
     putLe16(image_->sector(1).data() + bootFreeCount, count);
 }

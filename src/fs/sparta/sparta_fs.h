@@ -40,7 +40,7 @@ private:
         std::uint32_t directoryMap;
         std::uint32_t index;
         Bytes directory;
-        std::uint8_t& status() { return directory[index * 23]; }
+        std::uint8_t& status() { return directory[sparta::entryOffset(index)]; }
     };
 
     void listLevel(ListingWalk& walk, std::uint32_t directoryMap, const std::string& prefix,
@@ -53,6 +53,7 @@ private:
     void refuseVersion11() const;
     void deleteAt(Located& entry);
     bool hasLiveEntries(std::uint32_t directoryMap) const;
+    std::uint32_t storeContents(const Bytes& contents);
     void updateDosFilePointer(bool replacedDosFile, std::uint32_t directoryMap,
                               const std::string& fields, std::uint32_t newMap);
     void purgeDeletedEntries(std::uint32_t directoryMap);

@@ -52,6 +52,17 @@ void SpartaFs::writeFile(const std::string& dirPath, const std::string& atariNam
         deleteAt(old);
     }
 
+    const std::uint32_t firstMap = storeContents(contents);
+    disk_.addEntry(directoryMap,
+                   makeEntry(statusNewFile, firstMap, static_cast<std::uint32_t>(contents.size()),
+                             fields, time));
+    disk_.recountFree();
+    updateDosFilePointer(replacedDosFile, directoryMap, fields, firstMap);
+}
+
+// Allocates the maps (lowest free sectors) and then the data sectors of new contents, writes
+// both and returns the first map sector.
+std::uint32_t SpartaFs::storeContents(const Bytes& contents) {
     const std::uint32_t dataCount = ceilDiv(contents.size(), disk_.sectorSize());
     const std::uint32_t mapCount = std::max(1u, ceilDiv(dataCount, disk_.entriesPerMap()));
     if (disk_.storedFreeCount() < dataCount + mapCount + directoryGrowthReserve) {
@@ -68,11 +79,7 @@ void SpartaFs::writeFile(const std::string& dirPath, const std::string& atariNam
     for (std::uint32_t i = 0; i < dataCount; ++i) {
         disk_.fillSector(data[i], contents, std::size_t{i} * disk_.sectorSize());
     }
-    disk_.addEntry(directoryMap,
-                   makeEntry(statusNewFile, maps.front(),
-                             static_cast<std::uint32_t>(contents.size()), fields, time));
-    disk_.recountFree();
-    updateDosFilePointer(replacedDosFile, directoryMap, fields, maps.front());
+    return maps.front();
 }
 
 // The boot sectors load the file the DOS-file field names: keep it on the replaced DOS file,

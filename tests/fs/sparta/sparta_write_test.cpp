@@ -286,5 +286,28 @@ TEST(SpartaWrite, FullDirectoryIsRefusedBeforeAnyChange) {
     EXPECT_EQ(fs.listDirectory(true).size(), static_cast<std::size_t>(entries + 1));
 }
 
+// Map entries are 16 bits wide: on an image of more than 65535 sectors, a sector above that
+// would be stored cut to its low 16 bits and point into another file.
+TEST(SpartaWrite, NeverAllocatesASectorAMapCannotHold) {
+    DiskImage image = makeBlankImage(128, 66000);
+    const auto boot = image.sector(1);
+    boot[7] = 0x80;
+    boot[32] = 0x20;
+    putLe16(&boot[9], 70);  // root map; its data sector is 71
+    boot[15] = 65;          // bitmap sectors 4-68 cover sectors 0-66559
+    putLe16(&boot[16], 4);
+    putLe16(&image.sector(70)[4], 71);
+    image.sector(71)[0] = 0x28;
+    putLe24(&image.sector(71)[3], 23);
+    for (std::uint32_t n = 65530; n <= 66000; ++n) {
+        image.sector(4 + n / 1024)[(n % 1024) / 8] |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+    }
+    putLe16(&boot[13], 471);
+    SpartaFs fs(image);
+    fs.writeFile("", "SMALL", pattern(3 * 128), {});  // takes 65530-65533
+    EXPECT_EQ(fs.readFile(entryAt(fs, "SMALL")), pattern(3 * 128));
+    EXPECT_EQ(errorOf([&] { fs.writeFile("", "BIG", pattern(10 * 128), {}); }), "disk full");
+}
+
 }  // namespace
 }  // namespace atr
