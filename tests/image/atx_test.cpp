@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "fs/atr_error.h"
 #include "image/disk_image.h"
@@ -138,6 +139,22 @@ TEST(AtxTest, DamagedRecordsLeaveSectorsZero) {
     Bytes badStart = good;
     putLe16(&badStart[28], 0xFFFF);
     EXPECT_TRUE(sectorFilledWith(loadAtxBytes(badStart), 1, 0x00));
+}
+
+TEST(AtxTest, RandomDamageNeverFails) {
+    const Bytes good = AtxBuilder(2)
+                           .addTrack(0, {{1, 0, Bytes(256, 1)}, {2, 4, Bytes(256, 2)}})
+                           .addRecord(0x100, Bytes(30, 0))
+                           .addTrack(1, {{1, 0, Bytes(256, 3)}})
+                           .build();
+    std::mt19937 random(2);
+    for (int round = 0; round < 500; ++round) {
+        Bytes bytes = good;
+        for (int hit = 0; hit < 4; ++hit) {
+            bytes[48 + random() % (bytes.size() - 48)] = static_cast<std::uint8_t>(random());
+        }
+        EXPECT_EQ(loadAtxBytes(bytes).sectorCount, 720u);
+    }
 }
 
 TEST(AtxTest, SavingIsRefused) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "fs/atr_error.h"
 #include "image/disk_image.h"
@@ -118,6 +119,22 @@ TEST(CasTest, TruncatedChunkEndsTheTapeQuietly) {
     const DiskImage image = loadCasBytes(lying);
     ASSERT_EQ(image.tapeFiles.size(), 1u);
     EXPECT_EQ(image.tapeFiles[0], Bytes{1});
+}
+
+TEST(CasTest, RandomDamageGivesATapeOrTheNoDataError) {
+    const Bytes good = CasBuilder()
+                           .file(countingBytes(300))
+                           .turboPair(3, "GAME", 0x2000, 0x2000, countingBytes(40))
+                           .build();
+    std::mt19937 random(3);
+    for (int round = 0; round < 500; ++round) {
+        Bytes bytes = good;
+        for (int hit = 0; hit < 4; ++hit) {
+            bytes[4 + random() % (bytes.size() - 4)] = static_cast<std::uint8_t>(random());
+        }
+        const std::string error = loadError(bytes);
+        EXPECT_TRUE(error.empty() || error == "no data records in the CAS file") << error;
+    }
 }
 
 TEST(CasTest, SavingIsRefused) {

@@ -6,6 +6,8 @@
 // Map cluster: 125 data-cluster words, 0 ends.
 #include "fs/dosxe/dosxe_fs.h"
 
+#include <algorithm>
+
 #include "fs/names.h"
 #include "image/disk_image.h"
 
@@ -51,6 +53,24 @@ void takeDate(const std::uint8_t* entry, DirEntry& out) {
 
 std::uint32_t totalClusters(const DiskImage& image) {
     return le16(readDosXeCluster(image, allocationCluster).data() + 2);
+}
+
+// The fields an entry gives by itself (not its place in the tree).
+DirEntry entryFields(const std::uint8_t* raw, std::uint16_t sectorSize) {
+    const std::uint8_t flags = raw[0];
+    DirEntry entry;
+    entry.fileName = displayName(raw + 1, raw + 9);
+    entry.isDeleted = (flags & flagDeleted) != 0;
+    entry.isDirectory = !entry.isDeleted && (flags & flagDirectory);
+    entry.isLocked = !entry.isDeleted && (flags & flagLocked);
+    entry.size = entry.isDirectory ? 0 : fileSize(raw);
+    std::uint32_t clusters = entry.isDirectory ? 0 : le16(raw + 12) + 1u;
+    for (std::uint32_t i = 0; i < mapWords; ++i)
+        clusters += mapWord(raw, i) != 0;
+    entry.sectorCount = sectorSize == 128 ? 2 * clusters : clusters;
+    entry.firstSector = mapWord(raw, 0);
+    takeDate(raw, entry);
+    return entry;
 }
 
 }  // namespace
@@ -111,21 +131,9 @@ void DosXeFs::listEntry(const std::uint8_t* raw, std::uint32_t cluster, std::uin
                         const Directory& directory, Listing& listing) const {
     const std::uint8_t flags = raw[0];
     if ((flags & flagDeleted) && (flags & flagInUse)) return;
-    const bool deleted = (flags & flagDeleted) != 0;
-    if (deleted && !listing.includeDeleted) return;
-    DirEntry entry;
-    entry.fileName = displayName(raw + 1, raw + 9);
+    if ((flags & flagDeleted) && !listing.includeDeleted) return;
+    DirEntry entry = entryFields(raw, image->sectorSize);
     entry.path = directory.prefix + entry.fileName;
-    entry.isDeleted = deleted;
-    entry.isDirectory = !deleted && (flags & flagDirectory);
-    entry.isLocked = !deleted && (flags & flagLocked);
-    entry.size = entry.isDirectory ? 0 : fileSize(raw);
-    std::uint32_t sectors = entry.isDirectory ? 0 : le16(raw + 12) + 1u;
-    for (std::uint32_t i = 0; i < mapWords; ++i)
-        sectors += mapWord(raw, i) != 0;
-    entry.sectorCount = image->sectorSize == 128 ? 2 * sectors : sectors;
-    entry.firstSector = mapWord(raw, 0);
-    takeDate(raw, entry);
     entry.dirLocation = cluster;
     entry.entryIndex = index;
     const std::uint32_t subdirectory = entry.firstSector;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "fs/factory.h"
 #include "support/cas_builder.h"
@@ -249,6 +250,35 @@ TEST(DosXeFsTest, ClustersOutsideTheDisk) {
 
     disk.linkDirectory(root, 3001);  // the root's chain leaves the disk
     EXPECT_EQ(errorOf([&] { fs.listDirectory(false); }), "cluster 3001 out of range");
+}
+
+// Random bytes in the directories and maps: every outcome is a listing or an AtrError.
+TEST(DosXeFsTest, RandomDamageNeverCrashes) {
+    std::mt19937 random(6);
+    int listed = 0;
+    for (int round = 0; round < 200; ++round) {
+        SampleDisk sample(round % 2 ? 256 : 128);
+        DosXeBuilder& disk = sample.disk;
+        for (int hit = 0; hit < 16; ++hit) {
+            const std::uint32_t cluster = 4 + random() % 12;  // header, directories, maps
+            Bytes bytes = disk.cluster(cluster);
+            bytes[random() % 256] = static_cast<std::uint8_t>(random());
+            disk.writeCluster(cluster, bytes);
+        }
+        if (!isDosXeDisk(disk.image())) continue;
+        ++listed;
+        DosXeFs fs(disk.image());
+        try {
+            for (const DirEntry& entry : fs.listDirectory(true)) {
+                try {
+                    EXPECT_LE(fs.readFile(entry).size(), 65535u * 250u + 255u);
+                } catch (const AtrError&) {
+                }
+            }
+        } catch (const AtrError&) {
+        }
+    }
+    EXPECT_GT(listed, 20);
 }
 
 }  // namespace
