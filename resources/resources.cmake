@@ -9,3 +9,16 @@ vorka_6502_program(loader274 SOURCE ${CMAKE_SOURCE_DIR}/resources/6502/loader274
 vorka_6502_program(loader245 SOURCE ${CMAKE_SOURCE_DIR}/resources/6502/loader245.s
     CONFIG ${CMAKE_SOURCE_DIR}/resources/6502/nodos_loader.cfg ORIGINS 0x0400 0x1400
     DEPENDS ${VORKA_NODOS_LOADER_DEPENDS})
+
+# Boot sectors of the disk templates, one program per DOS family; SpartaDOS boots load at $3000.
+set(VORKA_BOOT_DIR ${CMAKE_SOURCE_DIR}/resources/6502)
+foreach(program boot_atari_dos2 boot_oss_dos boot_mydos boot_atari_dos1 boot_dos2d boot_topdos
+        boot_xdos_n boot_xdos_f boot_plain boot_sparta boot_dosxe)
+    set(origin 0x0700)
+    if(program STREQUAL "boot_sparta")
+        set(origin 0x3000)
+    endif()
+    vorka_6502_program(${program} SOURCE ${VORKA_BOOT_DIR}/${program}.s
+        CONFIG ${VORKA_BOOT_DIR}/boot.cfg ORIGINS ${origin}
+        DEPENDS ${VORKA_BOOT_DIR}/boot_layout.inc ${VORKA_BOOT_DIR}/boot_xdos.inc)
+endforeach()

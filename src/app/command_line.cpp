@@ -13,9 +13,10 @@ void CommandLine::ensureImageOpen(bool createIfMissing) {
         if (!createIfMissing && !host::exists(imagePath)) {
             throw AtrError("file not found: " + imagePath.string());
         }
-        createFromTemplate(settings.newTemplate, imagePath);
+        const auto warnings = createFromTemplate(settings.newTemplate, imagePath);
         writeOut(formatText("Created %s from template %s\n", imagePath.c_str(),
                             settings.newTemplate.c_str()));
+        for (const std::string& warning : warnings) writeErr("Warning: " + warning + "\n");
     }
     // The old engine points into the image, so it goes before the image is replaced.
     fileSystem.reset();

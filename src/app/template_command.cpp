@@ -17,9 +17,12 @@ void createTemplateImage(CommandLine& commandLine, const Command& command) {
     if (!commandLine.imageIsMissingOrEmpty()) {
         throw AtrError("file already exists: " + commandLine.imagePath.string());
     }
-    createFromTemplate(command.value, commandLine.imagePath);
+    const std::vector<std::string> warnings =
+        createFromTemplate(command.value, commandLine.imagePath);
     writeOut(formatText("Created %s from template %s\n", commandLine.imagePath.c_str(),
                         command.value.c_str()));
+    for (const std::string& warning : warnings)
+        writeErr("Warning: " + warning + "\n");
     commandLine.imageLoaded = false;
 }
 

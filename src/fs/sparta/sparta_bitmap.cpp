@@ -1,0 +1,70 @@
+// The free-sector bitmap: sector n's bit is byte n / 8 across the bitmap sectors, mask
+// 0x80 >> (n % 8); a set bit means free.
+#include <algorithm>
+
+#include "fs/atr_error.h"
+#include "fs/sparta/sparta_disk.h"
+#include "fs/sparta/sparta_layout.h"
+
+namespace atr::sparta {
+
+std::optional<SpartaDisk::BitPosition> SpartaDisk::bitPosition(std::uint32_t n) const {
+    const auto fields = boot();
+    const std::uint32_t byteIndex = n / 8;
+    const std::uint32_t bitmapIndex = byteIndex / sectorSize_;
+    if (bitmapIndex >= fields[bootBitmapCount]) return std::nullopt;
+    const std::uint32_t bitmapSector = le16(fields.data() + bootFirstBitmap) + bitmapIndex;
+    if (bitmapSector == 0 || bitmapSector > sectorCount_) return std::nullopt;
+    const std::uint32_t offset = byteIndex % sectorSize_;
+    // A bitmap that starts in a short boot sector of a 256-byte disk ends early.
+    if (offset >= image_->sectorLength(bitmapSector)) return std::nullopt;
+    return BitPosition{bitmapSector, offset, static_cast<std::uint8_t>(0x80u >> (n % 8))};
+}
+
+bool SpartaDisk::isFree(std::uint32_t n) const {
+    const auto bit = bitPosition(n);
+    return bit && (image_->sector(bit->sector)[bit->offset] & bit->mask) != 0;
+}
+
+void SpartaDisk::markFree(std::uint32_t n) {
+    if (const auto bit = bitPosition(n)) image_->sector(bit->sector)[bit->offset] |= bit->mask;
+}
+
+void SpartaDisk::markUsed(std::uint32_t n) {
+    if (const auto bit = bitPosition(n)) {
+        image_->sector(bit->sector)[bit->offset] &= static_cast<std::uint8_t>(~bit->mask);
+    }
+}
+
+SectorList SpartaDisk::allocate(std::uint32_t count) {
+    SectorList found;
+    const std::uint32_t last = std::min(sectorCount_, highestMappableSector);
+    for (std::uint32_t n = firstAllocatableSector; n <= last && found.size() < count; ++n) {
+        if (isFree(n)) found.push_back(n);
+    }
+    if (found.size() < count) throw AtrError("disk full");
+    for (const std::uint32_t n : found)
+        markUsed(n);
+    return found;
+}
+
+// Counts the set bits of sectors 0 to N, bitmap sector by bitmap sector, with the same bounds
+// as isFree.
+void SpartaDisk::recountFree() {
+    const auto fields = boot();
+    const std::uint32_t firstBitmap = le16(fields.data() + bootFirstBitmap);
+    const std::uint32_t bitsPerSector = sectorSize_ * 8;
+    std::uint16_t count = 0;
+    for (std::uint32_t i = 0; i < fields[bootBitmapCount]; ++i) {
+        const std::uint32_t bitmapSector = firstBitmap + i;
+        if (bitmapSector == 0 || bitmapSector > sectorCount_) continue;
+        const auto bytes = image_->sector(bitmapSector);
+        const std::uint64_t first = std::uint64_t{i} * bitsPerSector;
+        for (std::uint32_t bit = 0; bit < bytes.size() * 8 && first + bit <= sectorCount_; ++bit) {
+            if (bytes[bit / 8] & (0x80u >> (bit % 8))) ++count;
+        }
+    }
+    putLe16(image_->sector(1).data() + bootFreeCount, count);
+}
+
+}  // namespace atr::sparta

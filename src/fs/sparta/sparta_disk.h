@@ -1,0 +1,84 @@
+#pragma once
+// The SpartaDOS structures of one disk image: boot fields, bitmap, sector maps and directories.
+// It keeps only the image pointer and the geometry; every call rereads the sectors it needs.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/bytes.h"
+#include "image/disk_image.h"
+
+namespace atr::sparta {
+
+using SectorList = std::vector<std::uint32_t>;
+
+class SpartaDisk {
+public:
+    explicit SpartaDisk(DiskImage& image);
+
+    std::uint32_t sectorCount() const { return sectorCount_; }
+    std::uint32_t sectorSize() const { return sectorSize_; }
+    // Data sector numbers one map sector holds: 62 at 128 bytes, 126 at 256.
+    std::uint32_t entriesPerMap() const { return (sectorSize_ - 4) / 2; }
+
+    std::uint8_t version() const;
+    std::uint32_t rootMap() const;
+    std::uint32_t storedFreeCount() const;
+    std::uint32_t dosFileMap() const;
+    void setDosFileMap(std::uint32_t firstMap);
+    std::string volumeName() const;
+
+    // The map sectors of a chain; "damaged sector map" when it leaves the disk or loops.
+    SectorList mapChain(std::uint32_t firstMap) const;
+    // The data sectors of a chain's maps in file order, without trailing zeros.
+    SectorList dataSectors(std::uint32_t firstMap) const;
+    SectorList dataSectorsOf(const SectorList& chain) const;
+    Bytes readData(std::uint32_t firstMap, std::uint32_t length) const;
+    Bytes readSectors(const SectorList& data, std::uint32_t length) const;
+    // A directory's whole contents, header included; "damaged directory" when unreadable.
+    Bytes readDirectory(std::uint32_t firstMap) const;
+    Bytes readDirectorySectors(const SectorList& data) const;
+
+    // Bitmap (sparta_bitmap.cpp).
+    bool isFree(std::uint32_t n) const;
+    void markFree(std::uint32_t n);
+    void markUsed(std::uint32_t n);
+    // The lowest free sectors from 4 up, marked used; "disk full" (nothing marked) if too few.
+    SectorList allocate(std::uint32_t count);
+    void recountFree();
+
+    // Writing (sparta_store.cpp).
+    void writeMapChain(std::uint32_t firstMap, const SectorList& data);
+    void writeDirectory(std::uint32_t firstMap, Bytes directory);
+    void addEntry(std::uint32_t directoryMap, const Bytes& entry);
+    void zeroSector(std::uint32_t n);
+    // Copies bytes from `offset` of `source` into sector n after zeroing it.
+    void fillSector(std::uint32_t n, const Bytes& source, std::size_t offset);
+
+private:
+    std::span<const std::uint8_t> boot() const { return image_->sector(1); }
+    struct BitPosition {
+        std::uint32_t sector;
+        std::uint32_t offset;
+        std::uint8_t mask;
+    };
+    // Where sector n's bit lies, or nothing when it is outside the bitmap.
+    std::optional<BitPosition> bitPosition(std::uint32_t n) const;
+
+    DiskImage* image_;
+    std::uint32_t sectorCount_;
+    std::uint32_t sectorSize_;
+};
+
+// Number of entry slots after the header, up to the first status byte 0 or the end.
+std::uint32_t entrySlots(const Bytes& directory);
+// Offset of entry slot i (1 = the first entry after the header).
+inline std::size_t entryOffset(std::uint32_t index) {
+    return std::size_t{index} * 23;
+}
+// Offset at which a new entry goes: after the last used slot.
+std::size_t newEntryOffset(const Bytes& directory);
+
+}  // namespace atr::sparta

@@ -1,0 +1,65 @@
+#pragma once
+// SpartaFs: SpartaDOS 1.1 (read only), 2.x/3.x (also BW-DOS) and X disks, with subdirectories,
+// byte-exact sizes, dates and a free-sector bitmap.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fs/file_system.h"
+#include "fs/sparta/sparta_disk.h"
+
+namespace atr {
+
+class SpartaFs : public FileSystem {
+public:
+    explicit SpartaFs(DiskImage& diskImage);
+
+    std::string dosName() const override;
+    bool hasSubdirectories() const override { return true; }
+    bool hasTimestamps() const override { return true; }
+    bool isReadOnly() const override { return false; }
+    std::string volumeName() const override { return disk_.volumeName(); }
+    std::vector<DirEntry> listDirectory(bool includeDeleted) const override;
+    Bytes readFile(const DirEntry& entry) const override;
+    void writeFile(const std::string& dirPath, const std::string& atariName, const Bytes& contents,
+                   const fileTime& time) override;
+    void deleteFile(const DirEntry& entry) override;
+    void undeleteFile(const DirEntry& entry) override;
+    void renameFile(const DirEntry& entry, const std::string& atariName) override;
+    void makeDirectory(const std::string& dirPath, const std::string& atariName,
+                       const fileTime& time) override;
+    std::uint32_t freeSectors() const override { return disk_.storedFreeCount(); }
+    std::uint32_t bytesPerDataSector() const override { return disk_.sectorSize(); }
+    void clearFreeSpace() override;
+
+private:
+    struct ListingWalk;
+    // One entry of a directory, found again from a listing record.
+    struct Located {
+        std::uint32_t directoryMap;
+        std::uint32_t index;
+        Bytes directory;
+        std::uint8_t& status() { return directory[sparta::entryOffset(index)]; }
+    };
+
+    void listLevel(ListingWalk& walk, std::uint32_t directoryMap, const std::string& prefix,
+                   int level) const;
+    DirEntry describeEntry(const Bytes& directory, std::uint32_t index, std::uint32_t directoryMap,
+                           const std::string& prefix) const;
+    // The first map sector of the directory with this full path ("" is the root).
+    std::uint32_t findDirectory(const std::string& dirPath) const;
+    Located locate(const DirEntry& entry) const;
+    void refuseVersion11() const;
+    void deleteAt(Located& entry);
+    bool hasLiveEntries(std::uint32_t directoryMap) const;
+    std::uint32_t storeContents(const Bytes& contents);
+    void updateDosFilePointer(bool replacedDosFile, std::uint32_t directoryMap,
+                              const std::string& fields, std::uint32_t newMap);
+    void purgeDeletedEntries(std::uint32_t directoryMap);
+    void markOwnedSectorsUsed();
+
+    sparta::SpartaDisk disk_;
+};
+
+}  // namespace atr

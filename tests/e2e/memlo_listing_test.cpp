@@ -1,0 +1,76 @@
+// "vorka DIR -n": the MEMLO of every image in a host directory tree, files first, then each
+// subdirectory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "image/disk_image.h"
+#include "support/run_vorka.h"
+#include "support/temp_dir.h"
+
+namespace atr::test {
+namespace {
+
+std::string line(const std::string& name, const std::string& rest) {
+    std::string padded = name;
+    padded.resize(std::max<std::size_t>(70, name.size()), ' ');
+    return padded + "  " + rest + "\n";
+}
+
+void writeImage(const std::filesystem::path& path, const DiskImage& image) {
+    writeBytes(path, image.toBytes());
+}
+
+DiskImage dos2Image() {
+    DiskImage image = makeBlankImage(128, 720);
+    const std::uint8_t header[] = {0x00, 0x03, 0x00, 0x07, 0x40, 0x15, 0x4C,
+                                   0x14, 0x07, 0x03, 0x03, 0x00, 0xCC, 0x19};
+    std::memcpy(image.sector(1).data(), header, sizeof header);
+    image.sector(2)[99] = 0x85;
+    image.sector(2)[100] = 0x24;
+    return image;
+}
+
+DiskImage noDosImage() {
+    DiskImage image = makeBlankImage(256, 720);
+    image.sector(1)[1] = 3;
+    std::memcpy(image.sector(3).data() + 123, "NoDOS", 5);
+    return image;
+}
+
+TEST(MemloListing, ListsTheTreeAndGoesOnAfterAnError) {
+    TempDir dir;
+    const std::filesystem::path root = dir / "disks";
+    std::filesystem::create_directories(root / "sub" / "deep");
+    writeImage(root / "b.ATR", dos2Image());
+    writeImage(root / "a.atr", makeBlankImage(128, 720));
+    writeBytes(root / "bad.atr", Bytes{'t', 'e', 'x', 't'});
+    writeBytes(root / "notes.atrx", Bytes{1});
+    writeBytes(root / ".atr", Bytes{1});
+    writeImage(root / "sub" / "n.atr", noDosImage());
+    writeImage(root / "sub" / "deep" / "d.atr", dos2Image());
+    const Bytes before = readBytes(root / "b.ATR");
+
+    const RunResult result = runVorka({"disks", "-w=.", "-n"}, dir.path());
+    EXPECT_EQ(result.out, line("a.atr", "-") +
+                              line("b.ATR", "MEMLO $1C6C  Atari DOS 2.x, 3 buffers") +
+                              line("bad.atr", "error: not an ATR image") +
+                              line("sub/n.atr", "MEMLO $0700  NoDOS (no DOS in memory)") +
+                              line("sub/deep/d.atr", "MEMLO $1C6C  Atari DOS 2.x, 3 buffers"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readBytes(root / "b.ATR"), before);
+}
+
+TEST(MemloListing, ALinkBackUpTheTreeIsListedOnce) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "disks" / "sub");
+    writeImage(dir / "disks" / "sub" / "x.atr", dos2Image());
+    std::filesystem::create_directory_symlink("..", dir / "disks" / "sub" / "up");
+    const RunResult result = runVorka({"disks", "-w=.", "-n"}, dir.path());
+    EXPECT_EQ(result.out, line("sub/x.atr", "MEMLO $1C6C  Atari DOS 2.x, 3 buffers"));
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace atr::test

@@ -1,0 +1,238 @@
+// SpartaFs delete, undelete, rename, clearFreeSpace and the SpartaDOS 1.1 refusal.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fs/sparta/sparta_fs.h"
+#include "support/sparta_builder.h"
+#include "support/sparta_check.h"
+
+namespace atr {
+namespace {
+
+using test::SpartaBuilder;
+
+const std::vector<std::string> consistent;
+
+Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(seed + i * 5);
+    return bytes;
+}
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AtrError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+DirEntry entryAt(const FileSystem& fs, const std::string& path, bool deleted = false) {
+    for (const DirEntry& entry : fs.listDirectory(deleted)) {
+        if (entry.path == path && entry.isDeleted == deleted) return entry;
+    }
+    throw std::runtime_error("no entry " + path);
+}
+
+std::uint8_t statusOf(const FileSystem& fs, const DirEntry& entry) {
+    DirEntry directory;  // the directory read like a file, up to the entry
+    directory.firstSector = entry.dirLocation;
+    directory.size = 23 * (entry.entryIndex + 1);
+    return fs.readFile(directory)[23 * entry.entryIndex];
+}
+
+TEST(SpartaChange, DeleteThenUndeleteRestoresTheImageExactly) {
+    for (const std::uint16_t size : {128, 256}) {
+        SpartaBuilder disk(size, 1000);
+        disk.addFile("KEEP", pattern(700));
+        disk.addFile("GAME.COM", pattern(size * 70, 3), {1999, 1, 2, 3, 4, 5});
+        SpartaFs fs(disk.image());
+        const Bytes before = disk.atrBytes();
+        const std::uint32_t freeBefore = fs.freeSectors();
+        fs.deleteFile(entryAt(fs, "GAME.COM"));
+        const std::uint32_t maps = size == 128 ? 2 : 1;  // 62 or 126 data sectors per map
+        EXPECT_EQ(fs.freeSectors(), freeBefore + 70 + maps);
+        const DirEntry deleted = entryAt(fs, "GAME.COM", true);
+        EXPECT_EQ(statusOf(fs, deleted), 0x10);
+        EXPECT_EQ(fs.readFile(deleted), pattern(size * 70, 3));  // maps and data stay
+        EXPECT_EQ(test::checkSpartaDisk(disk.image()), consistent);
+        fs.undeleteFile(deleted);
+        EXPECT_EQ(disk.atrBytes(), before) << size;
+    }
+}
+
+// A lock that a delete ignores protects nothing.
+TEST(SpartaChange, DeleteRefusesLockedAndDeletedEntries) {
+    SpartaBuilder disk(128, 720);
+    disk.addFile("LOCKED.COM", pattern(10), {}, 0x0D);
+    disk.addFile("GONE", pattern(10), {}, 0x10);
+    disk.addDirectory("SAFE");
+    disk.patchEntry("SAFE", 0, {0x29});
+    SpartaFs fs(disk.image());
+    const Bytes before = disk.atrBytes();
+    EXPECT_EQ(errorOf([&] { fs.deleteFile(entryAt(fs, "LOCKED.COM")); }),
+              "file is locked: LOCKED.COM");
+    EXPECT_EQ(errorOf([&] { fs.deleteFile(entryAt(fs, "SAFE")); }), "file is locked: SAFE");
+    EXPECT_EQ(errorOf([&] { fs.deleteFile(entryAt(fs, "GONE", true)); }), "file already deleted");
+    EXPECT_EQ(disk.atrBytes(), before);
+}
+
+TEST(SpartaChange, DirectoriesAreDeletedOnlyWhenEmpty) {
+    SpartaBuilder disk(128, 720);
+    disk.addDirectory("FULL");
+    disk.addFile("FULL\\A", pattern(10));
+    disk.addDirectory("OLD");
+    disk.addFile("OLD\\GONE", pattern(10), {}, 0x10);
+    SpartaFs fs(disk.image());
+    const Bytes before = disk.atrBytes();
+    EXPECT_EQ(errorOf([&] { fs.deleteFile(entryAt(fs, "FULL")); }), "directory not empty");
+    EXPECT_EQ(disk.atrBytes(), before);
+    const DirEntry old = entryAt(fs, "OLD");
+    fs.deleteFile(old);
+    EXPECT_EQ(statusOf(fs, old), 0x30);  // the directory bit stays
+    const DirEntry listed = entryAt(fs, "OLD", true);
+    EXPECT_FALSE(listed.isDirectory);
+    fs.deleteFile(entryAt(fs, "FULL\\A"));
+    fs.deleteFile(entryAt(fs, "FULL"));
+    EXPECT_EQ(test::checkSpartaDisk(disk.image()), consistent);
+    fs.undeleteFile(listed);  // an undeleted directory is a directory again
+    EXPECT_TRUE(entryAt(fs, "OLD").isDirectory);
+    EXPECT_EQ(test::checkSpartaDisk(disk.image()), consistent);
+}
+
+TEST(SpartaChange, UndeleteRefusals) {
+    SpartaBuilder disk(128, 720);
+    disk.addFile("LIVE", pattern(10));
+    disk.addFile("TWIN", pattern(10), {}, 0x10);
+    disk.addFile("TWIN", pattern(20));
+    disk.addFile("BROKEN", pattern(200), {}, 0x10);
+    disk.addFile("LOWSECT", pattern(200), {}, 0x10);
+    disk.addFile("TWICE", pattern(300), {}, 0x10);
+    SpartaFs fs(disk.image());
+    const auto broken = disk.mapSectors("BROKEN")[0];
+    putLe16(&disk.sector(broken)[0], broken);
+    putLe16(&disk.sector(disk.mapSectors("LOWSECT")[0])[4], 3);
+    const auto twice = disk.mapSectors("TWICE")[0];
+    putLe16(&disk.sector(twice)[6], le16(&disk.sector(twice)[4]));
+    const Bytes before = disk.atrBytes();
+    EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "LIVE")); }), "file is not deleted");
+    EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "TWIN", true)); }),
+              "a file with this name exists");
+    EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "BROKEN", true)); }),
+              "cannot undelete, sector map is broken");
+    EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "LOWSECT", true)); }),
+              "cannot undelete, sectors were reused");
+    // A sector named twice means that a later map overwrote this one.
+    EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "TWICE", true)); }),
+              "cannot undelete, sectors were reused");
+    EXPECT_EQ(disk.atrBytes(), before);
+}
+
+TEST(SpartaChange, UndeleteAfterReuseIsRefused) {
+    SpartaBuilder disk(128, 720);
+    disk.addFile("OLD", pattern(1000));
+    SpartaFs fs(disk.image());
+    fs.deleteFile(entryAt(fs, "OLD"));
+    fs.writeFile("", "NEW", pattern(500, 9), {});  // takes the freed sectors
+    const Bytes before = disk.atrBytes();
+    EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "OLD", true)); }),
+              "cannot undelete, sectors were reused");
+    EXPECT_EQ(disk.atrBytes(), before);
+    EXPECT_EQ(fs.readFile(entryAt(fs, "NEW")), pattern(500, 9));
+}
+
+TEST(SpartaChange, Rename) {
+    SpartaBuilder disk(128, 720);
+    disk.addFile("A.COM", pattern(10), {2000, 1, 1, 0, 0, 0}, 0x0C);
+    disk.addFile("B.COM", pattern(10));
+    disk.addFile("OLD.COM", pattern(10), {}, 0x10);
+    disk.addDirectory("DIR");
+    disk.addFile("DIR\\INNER", pattern(10));
+    SpartaFs fs(disk.image());
+    const Bytes before = disk.atrBytes();
+    EXPECT_EQ(errorOf([&] { fs.renameFile(entryAt(fs, "A.COM"), "B.COM"); }),
+              "a file with this name exists: B.COM");
+    EXPECT_EQ(disk.atrBytes(), before);
+    fs.renameFile(entryAt(fs, "A.COM"), "A.COM");
+    EXPECT_EQ(disk.atrBytes(), before);
+    fs.renameFile(entryAt(fs, "A.COM"), "OLD.COM");  // only live names count
+    const DirEntry renamed = entryAt(fs, "OLD.COM");
+    EXPECT_EQ(renamed.entryIndex, 1u);
+    EXPECT_EQ(renamed.year, 2000);
+    EXPECT_EQ(statusOf(fs, renamed), 0x0C);
+    fs.renameFile(entryAt(fs, "OLD.COM"), "old.com");  // a change of case only
+    EXPECT_EQ(entryAt(fs, "old.com").entryIndex, 1u);
+    fs.renameFile(entryAt(fs, "DIR"), "TOOLS");
+    EXPECT_EQ(fs.readFile(entryAt(fs, "TOOLS\\INNER")), pattern(10));
+    EXPECT_EQ(test::checkSpartaDisk(disk.image()), consistent);
+}
+
+TEST(SpartaChange, ClearFreeSpacePurgesDeletedEntriesAndZeroesFreeSectors) {
+    SpartaBuilder disk(256, 720);
+    disk.addFile("GONE1", pattern(3000), {}, 0x10);
+    disk.addFile("KEEP", pattern(600));
+    disk.addDirectory("SUB");
+    disk.addFile("SUB\\GONE2", pattern(10), {}, 0x10);
+    disk.addFile("SUB\\STAY", pattern(10));
+    disk.addFile("BOTH", pattern(10), {}, 0x18);  // listed as live, so it stays
+    SpartaFs fs(disk.image());
+    const std::uint32_t freeBefore = fs.freeSectors();
+    const auto livePaths = [&] {
+        std::vector<std::string> paths;
+        for (const DirEntry& entry : fs.listDirectory(true))
+            paths.push_back(entry.path);
+        return paths;
+    };
+    fs.clearFreeSpace();
+    EXPECT_EQ(livePaths(), (std::vector<std::string>{"KEEP", "SUB", "SUB\\STAY", "BOTH"}));
+    EXPECT_EQ(fs.freeSectors(), freeBefore);
+    for (std::uint32_t n = 4; n <= 720; ++n) {
+        const bool free = disk.sector(4)[n / 8] & (0x80 >> (n % 8));
+        if (!free) continue;
+        const auto bytes = disk.sector(n);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }))
+            << n;
+    }
+    EXPECT_EQ(fs.readFile(entryAt(fs, "KEEP")), pattern(600));
+    EXPECT_EQ(test::checkSpartaDisk(disk.image()), consistent);
+}
+
+TEST(SpartaChange, SpartaDos11RefusesEveryChange) {
+    SpartaBuilder disk(128, 720, 0x11);
+    disk.addDirectory("DIR");
+    disk.addFile("FILE", pattern(10));
+    disk.addFile("GONE", pattern(10), {}, 0x10);
+    SpartaFs fs(disk.image());
+    EXPECT_FALSE(fs.isReadOnly());
+    EXPECT_EQ(fs.readFile(entryAt(fs, "FILE")), pattern(10));
+    const Bytes before = disk.atrBytes();
+    const std::function<void()> changes[] = {
+        [&] { fs.writeFile("", "NEW", {}, {}); },
+        [&] { fs.writeFile("NOWHERE", "NEW", {}, {}); },
+        [&] { fs.makeDirectory("", "NEW", {}); },
+        [&] { fs.deleteFile(entryAt(fs, "FILE")); },
+        [&] { fs.undeleteFile(entryAt(fs, "GONE", true)); },
+        [&] { fs.renameFile(entryAt(fs, "FILE"), "NEW"); },
+        [&] { fs.clearFreeSpace(); },
+    };
+    for (const auto& change : changes) {
+        EXPECT_EQ(errorOf(change), "SpartaDOS 1.1 disks are read-only");
+    }
+    EXPECT_EQ(disk.atrBytes(), before);
+}
+
+// A record that no longer fits its directory (e.g. from before clearFreeSpace) is refused.
+TEST(SpartaChange, StaleRecordsAreRefused) {
+    SpartaBuilder disk(128, 720);
+    disk.addFile("GONE", pattern(10), {}, 0x10);
+    SpartaFs fs(disk.image());
+    const DirEntry stale = entryAt(fs, "GONE", true);
+    fs.clearFreeSpace();
+    EXPECT_EQ(errorOf([&] { fs.undeleteFile(stale); }), "directory entry not found");
+}
+
+}  // namespace
+}  // namespace atr
