@@ -40,6 +40,10 @@ public:
     // A directory's whole contents, header included; "damaged directory" when unreadable.
     Bytes readDirectory(std::uint32_t firstMap) const;
     Bytes readDirectorySectors(const SectorList& data) const;
+    // readDirectory for a directory about to change: one whose maps or sectors reach into the
+    // boot sectors or off the disk is refused before anything is written, so that its rewrite
+    // can never land on sectors 1-3.
+    Bytes readWritableDirectory(std::uint32_t firstMap) const;
 
     // Bitmap (sparta_bitmap.cpp).
     bool isFree(std::uint32_t n) const;
