@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/sparta/sparta_layout.h"
 #include "image/bytes.h"
 #include "image/disk_image.h"
 
@@ -80,7 +81,7 @@ private:
 std::uint32_t entrySlots(const Bytes& directory);
 // Offset of entry slot i (1 = the first entry after the header).
 inline std::size_t entryOffset(std::uint32_t index) {
-    return std::size_t{index} * 23;
+    return std::size_t{index} * entrySize;
 }
 // Offset at which a new entry goes: after the last used slot.
 std::size_t newEntryOffset(const Bytes& directory);
