@@ -10,7 +10,8 @@ namespace atr::test {
 namespace {
 
 constexpr std::size_t entryLength = 23;
-constexpr int deepestListedLevel = 16;
+constexpr int deepestListedLevel = 16;   // contents of deeper directories are not listed
+constexpr int deepestWalkedLevel = 256;  // ownership is followed this deep
 
 class SpartaWalk {
 public:
@@ -119,7 +120,10 @@ private:
         if (level > 0 && le16(&directory[1]) != parent) {
             problems.push_back(owner + ": header does not name its parent");
         }
-        if (level >= deepestListedLevel) return;  // deeper contents are not listed
+        if (level > deepestWalkedLevel) {
+            problems.push_back(owner + ": directories nested too deep");
+            return;
+        }
         walkEntries(directory, map, path, level);
     }
 
@@ -136,15 +140,15 @@ private:
                 problems.push_back(full + ": duplicate name");
             }
             if (entry[0] & 0x20) {
-                files.push_back({full, true, 0, {}});
+                if (level <= deepestListedLevel) files.push_back({full, true, 0, {}});
                 walkDirectory(le16(entry + 1), full, map, level + 1);
             } else {
-                walkFile(full, le16(entry + 1), le24(entry + 3));
+                walkFile(full, le16(entry + 1), le24(entry + 3), level <= deepestListedLevel);
             }
         }
     }
 
-    void walkFile(const std::string& path, std::uint32_t first, std::uint32_t size) {
+    void walkFile(const std::string& path, std::uint32_t first, std::uint32_t size, bool listed) {
         std::vector<std::uint32_t> data;
         if (!readMaps(first, path, data)) return;
         if (data.size() != (size + size_ - 1) / size_) {
@@ -155,7 +159,7 @@ private:
         if (readContents_ && !readBytes(data, size, record.contents)) {
             problems.push_back(path + ": unreadable");
         }
-        files.push_back(std::move(record));
+        if (listed) files.push_back(std::move(record));
     }
 
     void checkBitmap() {

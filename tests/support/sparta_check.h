@@ -4,7 +4,7 @@
 //
 //   EXPECT_EQ(checkSpartaDisk(image), std::vector<std::string>{});
 //
-// The checker walks the tree from the root (live entries only, 16 levels deep) and reports, one
+// The checker walks the whole tree from the root (entries in use) and reports, one
 // text each: map chains that leave the disk, loop or have wrong back links; unreadable
 // directories, subdirectory headers that do not name their parent, duplicate live names; files
 // whose size does not match their data sectors; sectors owned twice (boot sectors and bitmap
@@ -29,7 +29,8 @@ struct SpartaFileRecord {
     Bytes contents;  // files only
 };
 
-// Every live file and directory, depth first, read without the engine. Throws std::runtime_error
+// Every live file and directory as a listing shows them (the contents of directories down to 16
+// levels below the root), depth first, read without the engine. Throws std::runtime_error
 // on a structure it cannot follow.
 std::vector<SpartaFileRecord> readSpartaFiles(const DiskImage& image);
 

@@ -8,11 +8,14 @@ using namespace sparta;
 
 void SpartaFs::clearFreeSpace() {
     refuseVersion11();
-    markOwnedSectorsUsed();
     std::vector<std::uint32_t> directories{disk_.rootMap()};
     for (const DirEntry& entry : listDirectory(false)) {
         if (entry.isDirectory) directories.push_back(entry.firstSector);
     }
+    // Every directory is checked before the first one changes.
+    for (const std::uint32_t directoryMap : directories)
+        disk_.readWritableDirectory(directoryMap);
+    markOwnedSectorsUsed();
     for (const std::uint32_t directoryMap : directories)
         purgeDeletedEntries(directoryMap);
     for (std::uint32_t n = firstAllocatableSector; n <= disk_.sectorCount(); ++n) {

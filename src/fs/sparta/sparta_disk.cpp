@@ -104,6 +104,19 @@ Bytes SpartaDisk::readDirectorySectors(const SectorList& data) const {
     return readSectors(data, length);
 }
 
+Bytes SpartaDisk::readWritableDirectory(std::uint32_t firstMap) const {
+    const SectorList chain = mapChain(firstMap);
+    const auto inBootArea = [](std::uint32_t n) { return n != 0 && n < firstAllocatableSector; };
+    if (std::any_of(chain.begin(), chain.end(), inBootArea)) throw AtrError("damaged sector map");
+    const SectorList data = dataSectorsOf(chain);
+    const auto offDisk = [this](std::uint32_t n) { return n > sectorCount_; };
+    if (std::any_of(data.begin(), data.end(), inBootArea) ||
+        std::any_of(data.begin(), data.end(), offDisk)) {
+        throw AtrError("damaged directory");
+    }
+    return readDirectorySectors(data);
+}
+
 std::uint32_t entrySlots(const Bytes& directory) {
     std::uint32_t slots = 0;
     while (entryOffset(slots + 2) <= directory.size() &&

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/sparta/sparta_layout.h"
 #include "image/bytes.h"
 #include "image/disk_image.h"
 
@@ -40,6 +41,10 @@ public:
     // A directory's whole contents, header included; "damaged directory" when unreadable.
     Bytes readDirectory(std::uint32_t firstMap) const;
     Bytes readDirectorySectors(const SectorList& data) const;
+    // readDirectory for a directory about to change: one whose maps or sectors reach into the
+    // boot sectors or off the disk is refused before anything is written, so that its rewrite
+    // can never land on sectors 1-3.
+    Bytes readWritableDirectory(std::uint32_t firstMap) const;
 
     // Bitmap (sparta_bitmap.cpp).
     bool isFree(std::uint32_t n) const;
@@ -76,7 +81,7 @@ private:
 std::uint32_t entrySlots(const Bytes& directory);
 // Offset of entry slot i (1 = the first entry after the header).
 inline std::size_t entryOffset(std::uint32_t index) {
-    return std::size_t{index} * 23;
+    return std::size_t{index} * entrySize;
 }
 // Offset at which a new entry goes: after the last used slot.
 std::size_t newEntryOffset(const Bytes& directory);

@@ -39,7 +39,8 @@ std::uint32_t SpartaFs::findDirectory(const std::string& dirPath) const {
 }
 
 SpartaFs::Located SpartaFs::locate(const DirEntry& entry) const {
-    Located located{entry.dirLocation, entry.entryIndex, disk_.readDirectory(entry.dirLocation)};
+    Located located{entry.dirLocation, entry.entryIndex,
+                    disk_.readWritableDirectory(entry.dirLocation)};
     // A record from another image or an older listing may point past the directory's end.
     if (entry.entryIndex == 0 || entryOffset(entry.entryIndex + 1) > located.directory.size()) {
         throw AtrError("directory entry not found");

@@ -2,7 +2,6 @@
 // SpartaFs: SpartaDOS 1.1 (read only), 2.x/3.x (also BW-DOS) and X disks, with subdirectories,
 // byte-exact sizes, dates and a free-sector bitmap.
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 

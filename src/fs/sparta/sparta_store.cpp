@@ -59,11 +59,6 @@ void SpartaDisk::writeDirectory(std::uint32_t firstMap, Bytes directory) {
     const std::size_t needed = ceilDiv(directory.size(), sectorSize_);
     SectorList data = dataSectors(firstMap);
     if (data.size() < needed) data.resize(needed, 0);
-    for (std::size_t i = 0; i < needed; ++i) {
-        if (data[i] != 0 && (data[i] < firstAllocatableSector || data[i] > sectorCount_)) {
-            throw AtrError("damaged directory");
-        }
-    }
     bool grown = false;
     for (std::size_t i = 0; i < needed; ++i) {
         if (data[i] != 0) continue;

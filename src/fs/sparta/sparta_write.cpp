@@ -34,7 +34,7 @@ void SpartaFs::writeFile(const std::string& dirPath, const std::string& atariNam
     refuseVersion11();
     const std::uint32_t directoryMap = findDirectory(dirPath);
     const std::string fields = nameFields(atariName);
-    Located old{directoryMap, 0, disk_.readDirectory(directoryMap)};
+    Located old{directoryMap, 0, disk_.readWritableDirectory(directoryMap)};
     if (const auto index = findLiveEntry(old.directory, fields)) {
         old.index = *index;
         if (old.status() & statusDirectory) {
@@ -103,7 +103,7 @@ void SpartaFs::makeDirectory(const std::string& dirPath, const std::string& atar
     refuseVersion11();
     const std::uint32_t parentMap = findDirectory(dirPath);
     const std::string fields = nameFields(atariName);
-    const Bytes parent = disk_.readDirectory(parentMap);
+    const Bytes parent = disk_.readWritableDirectory(parentMap);
     if (const auto index = findLiveEntry(parent, fields)) {
         if (parent[entryOffset(*index) + entryStatus] & statusDirectory) return;
         throw AtrError("a file with this name exists: " + atariName);

@@ -234,5 +234,53 @@ TEST(SpartaChange, StaleRecordsAreRefused) {
     EXPECT_EQ(errorOf([&] { fs.undeleteFile(stale); }), "directory entry not found");
 }
 
+// A directory whose map names a boot sector is damaged: rewriting it would overwrite sectors
+// 1-3, so every change to it is refused before anything is written; reading still works.
+TEST(SpartaChange, DirectoriesReachingIntoBootSectorsAreNotRewritten) {
+    struct Damage {
+        const char* what;
+        std::size_t mapOffset;  // 0: the next map; 6: the second data sector
+        std::uint8_t sector;
+        const char* error;
+    };
+    const Damage damages[] = {{"data sector 3", 6, 3, "damaged directory"},
+                              {"map sector 2", 0, 2, "damaged sector map"}};
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        SpartaBuilder disk(128, 720);
+        disk.addDirectory("SUB");
+        disk.addFile("SUB\\F", pattern(10));
+        disk.addFile("SUB\\G", pattern(10), {}, 0x10);
+        putLe16(&disk.sector(disk.mapSectors("SUB")[0])[damage.mapOffset], damage.sector);
+        SpartaFs fs(disk.image());
+        EXPECT_EQ(fs.readFile(entryAt(fs, "SUB\\F")), pattern(10));
+        const Bytes before = disk.atrBytes();
+        const std::function<void()> changes[] = {
+            [&] { fs.writeFile("SUB", "NEW", pattern(10), {}); },
+            [&] { fs.makeDirectory("SUB", "NEW", {}); },
+            [&] { fs.deleteFile(entryAt(fs, "SUB\\F")); },
+            [&] { fs.undeleteFile(entryAt(fs, "SUB\\G", true)); },
+            [&] { fs.renameFile(entryAt(fs, "SUB\\F"), "NEW"); },
+            [&] { fs.clearFreeSpace(); },
+        };
+        for (std::size_t i = 0; i < std::size(changes); ++i) {
+            EXPECT_EQ(errorOf(changes[i]), damage.error) << "change " << i;
+        }
+        EXPECT_EQ(disk.atrBytes(), before);
+    }
+}
+
+// A damaged map naming a boot sector does not make a delete mark that sector free.
+TEST(SpartaChange, DeleteLeavesBootSectorsUsed) {
+    SpartaBuilder disk(128, 720);
+    disk.addFile("ODD", pattern(300));
+    putLe16(&disk.sector(disk.mapSectors("ODD")[0])[6], 2);
+    SpartaFs fs(disk.image());
+    const std::uint32_t freeBefore = fs.freeSectors();
+    fs.deleteFile(entryAt(fs, "ODD"));
+    EXPECT_EQ(fs.freeSectors(), freeBefore + 3);  // the map and two data sectors
+    EXPECT_EQ(disk.sector(4)[0] & 0x20, 0);       // sector 2 still used
+}
+
 }  // namespace
 }  // namespace atr

@@ -6,6 +6,7 @@
 #include "fs/engines.h"
 #include "fs/sparta/sparta_fs.h"
 #include "support/sparta_builder.h"
+#include "support/sparta_check.h"
 
 namespace atr {
 namespace {
@@ -285,6 +286,8 @@ TEST(SpartaRead, ListsSixteenLevelsBelowTheRoot) {
     ASSERT_EQ(entries.size(), 17u);
     EXPECT_EQ(entries.back().path, path);
     EXPECT_FALSE(entries.back().isDamaged);
+    EXPECT_EQ(test::readSpartaFiles(disk.image()).size(), 17u);  // the plain reader agrees
+    EXPECT_EQ(test::checkSpartaDisk(disk.image()), std::vector<std::string>{});
 }
 
 TEST(SpartaRead, DirectoriesLinkedInCirclesAreEnteredOnce) {
