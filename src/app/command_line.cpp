@@ -16,7 +16,8 @@ void CommandLine::ensureImageOpen(bool createIfMissing) {
         const auto warnings = createFromTemplate(settings.newTemplate, imagePath);
         writeOut(formatText("Created %s from template %s\n", imagePath.c_str(),
                             settings.newTemplate.c_str()));
-        for (const std::string& warning : warnings) writeErr("Warning: " + warning + "\n");
+        for (const std::string& warning : warnings)
+            writeErr("Warning: " + warning + "\n");
     }
     // The old engine points into the image, so it goes before the image is replaced.
     fileSystem.reset();

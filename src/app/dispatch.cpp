@@ -48,25 +48,30 @@ void runInformation(CommandLine& commandLine, const Command&) {
 void runExtract(CommandLine& commandLine, const Command& command) {
     bool present = false;
     requireFiles(commandLine, command, present);
-    for (const std::string& file : command.files) extractFiles(commandLine, file, command.name == "E");
+    for (const std::string& file : command.files)
+        extractFiles(commandLine, file, command.name == "E");
 }
 
 void runAdd(CommandLine& commandLine, const Command& command) {
     bool present = false;
     requireFiles(commandLine, command, present);
-    for (const std::string& file : command.files) addFiles(commandLine, file);
+    for (const std::string& file : command.files)
+        addFiles(commandLine, file);
 }
 
 void runDelete(CommandLine& commandLine, const Command& command) {
-    for (const std::string& file : command.files) deleteFiles(commandLine, file);
+    for (const std::string& file : command.files)
+        deleteFiles(commandLine, file);
 }
 
 void runUndelete(CommandLine& commandLine, const Command& command) {
-    for (const std::string& file : command.files) undeleteFiles(commandLine, file);
+    for (const std::string& file : command.files)
+        undeleteFiles(commandLine, file);
 }
 
 void runMakeDirectory(CommandLine& commandLine, const Command& command) {
-    for (const std::string& file : command.files) makeDirectoryPath(commandLine, file);
+    for (const std::string& file : command.files)
+        makeDirectoryPath(commandLine, file);
 }
 
 void runRename(CommandLine& commandLine, const Command& command) {

@@ -75,7 +75,8 @@ int endRunWithError(CommandLine& commandLine, const std::string& message) {
 
 int runCommands(CommandLine& commandLine) {
     try {
-        for (const Command& command : commandLine.commands) runCommand(commandLine, command);
+        for (const Command& command : commandLine.commands)
+            runCommand(commandLine, command);
         if (commandLine.modified) commandLine.image.save(commandLine.imagePath);
     } catch (const std::exception& error) {
         // AtrError above all; anything else ends the run the same way rather than crashing.
@@ -92,8 +93,8 @@ bool parseArguments(CommandLine& commandLine, int argc, char** argv) {
         if (isSwitch(argument)) {
             Command command;
             const std::size_t equals = argument.find('=');
-            command.name = argument.substr(1, equals == std::string::npos ? std::string::npos
-                                                                          : equals - 1);
+            command.name =
+                argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1);
             command.hasValue = equals != std::string::npos;
             if (command.hasValue) command.value = argument.substr(equals + 1);
             if (command.name == "w") {
@@ -123,8 +124,7 @@ int runCommandLine(CommandLine& commandLine, int argc, char** argv) {
         writeOut(usageText());
         return exitOk;
     }
-    loadSettings(commandLine.settings,
-                 joinHostPath(settingsDirectory(commandLine), "vorka.ini"));
+    loadSettings(commandLine.settings, joinHostPath(settingsDirectory(commandLine), "vorka.ini"));
     if (commandLine.openSetup) runSetupDialog(commandLine.settings);
     if (asksForTemplateList(commandLine)) {
         printTemplateList(commandLine);

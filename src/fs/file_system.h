@@ -42,8 +42,8 @@ public:
     // Zeroes every free sector and purges deleted directory entries.
     virtual void clearFreeSpace() = 0;
 
-    DiskImage* image;                  // not owned; the engine never outlives it
-    std::string autorunExtension;      // "", "AR" or "WR"
+    DiskImage* image;              // not owned; the engine never outlives it
+    std::string autorunExtension;  // "", "AR" or "WR"
     bool isFreeDos = false;
     bool isFreeDos2 = false;
 };
@@ -55,8 +55,7 @@ public:
 
     bool isReadOnly() const override { return true; }
     std::string volumeName() const override { return ""; }
-    void writeFile(const std::string&, const std::string&, const Bytes&,
-                   const fileTime&) override {
+    void writeFile(const std::string&, const std::string&, const Bytes&, const fileTime&) override {
         refuse();
     }
     void deleteFile(const DirEntry&) override { refuse(); }

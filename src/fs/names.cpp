@@ -11,9 +11,15 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
-bool isAsciiLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-bool isAsciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLower(unsigned char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isAsciiUpper(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool isAsciiDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -37,7 +43,8 @@ bool isReservedDeviceName(const std::string& upper) {
     for (const char* name : plain) {
         if (upper == name) return true;
     }
-    const bool numbered = upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT"));
+    const bool numbered =
+        upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT"));
     return numbered && upper[3] >= '1' && upper[3] <= '9';
 }
 
@@ -86,7 +93,8 @@ bool matchUpper(const std::string& pattern, const std::string& name) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
@@ -115,7 +123,8 @@ std::string decodeEscapes(const std::string& text) {
 }
 
 std::string hostSafeText(const std::uint8_t* bytes, std::size_t length) {
-    while (length > 0 && bytes[length - 1] == ' ') --length;
+    while (length > 0 && bytes[length - 1] == ' ')
+        --length;
     std::string text;
     for (std::size_t i = 0; i < length; ++i) {
         if (isHostSafe(bytes[i])) {
@@ -145,7 +154,8 @@ std::string toAtariName(const std::string& hostPath, bool keepCase) {
         decodeEscapes(separator == std::string::npos ? hostPath : hostPath.substr(separator + 1));
     const std::size_t dot = fileName.rfind('.');
     const std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+    const std::string extension =
+        dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
     std::string atariBase = filterNamePart(base, 8, keepCase);
     const std::string atariExtension = filterNamePart(extension, 3, keepCase);
     if (atariBase.empty()) atariBase = "NONAME";

@@ -38,7 +38,8 @@ fileTime toFileTime(const std::tm& parts) {
 bool wildcardMatches(const std::string& pattern, const std::string& name) {
     if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0) return true;
     // "NAME.*" also takes a name without any dot, so "*.*" means every file.
-    const bool endsInDotStar = pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0;
+    const bool endsInDotStar =
+        pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0;
     if (!endsInDotStar || name.find('.') != std::string::npos) return false;
     const std::string stem = pattern.substr(0, pattern.size() - 2);
     return ::fnmatch(stem.c_str(), name.c_str(), 0) == 0;

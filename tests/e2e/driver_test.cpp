@@ -15,7 +15,9 @@ const std::string& usage() {
 
 class Driver : public ::testing::Test {
 protected:
-    RunResult run(const std::vector<std::string>& arguments) { return runVorka(arguments, dir.path()); }
+    RunResult run(const std::vector<std::string>& arguments) {
+        return runVorka(arguments, dir.path());
+    }
     TempDir dir;
 };
 

@@ -51,8 +51,10 @@ TEST(Names, ToAtariNameFiltersAndShortens) {
 
 TEST(Names, SplitAtariNamePadsBothFields) {
     EXPECT_EQ(splitAtariName("A.B.C"), std::make_pair(std::string("A.B     "), std::string("C  ")));
-    EXPECT_EQ(splitAtariName("README"), std::make_pair(std::string("README  "), std::string("   ")));
-    EXPECT_EQ(splitAtariName("A%20B.X"), std::make_pair(std::string("A B     "), std::string("X  ")));
+    EXPECT_EQ(splitAtariName("README"),
+              std::make_pair(std::string("README  "), std::string("   ")));
+    EXPECT_EQ(splitAtariName("A%20B.X"),
+              std::make_pair(std::string("A B     "), std::string("X  ")));
 }
 
 TEST(Names, AutorunSlots) {
@@ -81,10 +83,12 @@ TEST(Names, WildcardMatch) {
         bool matches;
     };
     const Case cases[] = {
-        {"*.*", "DOS", true},        {"D?S.SYS", "dos.sys", true}, {"*S", "DOS.SYS", true},
-        {"*.COM", "DOS.SYS", false}, {"GAME.*", "GAME", true},     {"*", "", true},
-        {"A*B*C", "AXXBYYBC", true}, {"?", "", false},             {"*X", "XAX", true},
-        {"GAME.*", "GAMES", false},  {"DOS.SYS", "DOS.SY", false}, {"**", "A.B", true},
+        {"*.*", "DOS", true},         {"D?S.SYS", "dos.sys", true},
+        {"*S", "DOS.SYS", true},      {"*.COM", "DOS.SYS", false},
+        {"GAME.*", "GAME", true},     {"*", "", true},
+        {"A*B*C", "AXXBYYBC", true},  {"?", "", false},
+        {"*X", "XAX", true},          {"GAME.*", "GAMES", false},
+        {"DOS.SYS", "DOS.SY", false}, {"**", "A.B", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
@@ -124,7 +128,8 @@ DirEntry entry(const std::string& path, bool deleted = false) {
 
 std::vector<std::string> paths(const std::vector<DirEntry>& entries) {
     std::vector<std::string> result;
-    for (const DirEntry& e : entries) result.push_back(e.path);
+    for (const DirEntry& e : entries)
+        result.push_back(e.path);
     return result;
 }
 

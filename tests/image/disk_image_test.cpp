@@ -19,7 +19,8 @@ Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes, std::size_t decla
     bytes[6] = (paragraphs >> 16) & 0xFF;
     bytes[4] = sectorSize & 0xFF;
     bytes[5] = sectorSize >> 8;
-    for (std::size_t i = 16; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 16; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
     return bytes;
 }
 
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{128, 1041 * 128, 1041, false, 1041 * 128, "1041 sectors x 128 bytes (SD)"},
         // Bytes that do not fill a whole sector are dropped.
         GeometryCase{128, 720 * 128 + 100, 720, false, 720 * 128, "720 sectors x 128 bytes (SD)"},
-        GeometryCase{256, 384 + 717 * 256, 720, false, 384 + 717 * 256, "720 sectors x 256 bytes (DD)"},
+        GeometryCase{256, 384 + 717 * 256, 720, false, 384 + 717 * 256,
+                     "720 sectors x 256 bytes (DD)"},
         GeometryCase{256, 720 * 256, 720, true, 720 * 256, "720 sectors x 256 bytes (DD)"},
         // Short layout: sectors 1-3 and one whole 256-byte sector fit in 700 bytes.
         GeometryCase{256, 700, 4, false, 640, "4 sectors x 256 bytes (DD)"},

@@ -23,7 +23,8 @@ void drain(int descriptor, std::string& into, bool& open) {
 
 }  // namespace
 
-RunResult runVorka(const std::vector<std::string>& arguments, const std::filesystem::path& workDir) {
+RunResult runVorka(const std::vector<std::string>& arguments,
+                   const std::filesystem::path& workDir) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -41,7 +42,8 @@ RunResult runVorka(const std::vector<std::string>& arguments, const std::filesys
         std::string program = VORKA_BINARY;
         argv.push_back(program.data());
         std::vector<std::string> copies = arguments;
-        for (std::string& argument : copies) argv.push_back(argument.data());
+        for (std::string& argument : copies)
+            argv.push_back(argument.data());
         argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
@@ -54,8 +56,10 @@ RunResult runVorka(const std::vector<std::string>& arguments, const std::filesys
     while (outOpen || errOpen) {
         pollfd watched[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0) break;
-        if (outOpen && (watched[0].revents & (POLLIN | POLLHUP))) drain(outPipe[0], result.out, outOpen);
-        if (errOpen && (watched[1].revents & (POLLIN | POLLHUP))) drain(errPipe[0], result.err, errOpen);
+        if (outOpen && (watched[0].revents & (POLLIN | POLLHUP)))
+            drain(outPipe[0], result.out, outOpen);
+        if (errOpen && (watched[1].revents & (POLLIN | POLLHUP)))
+            drain(errPipe[0], result.err, errOpen);
     }
     ::close(outPipe[0]);
     ::close(errPipe[0]);

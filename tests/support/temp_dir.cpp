@@ -26,7 +26,8 @@ Bytes readBytes(const std::filesystem::path& path) {
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    stream.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string readText(const std::filesystem::path& path) {
