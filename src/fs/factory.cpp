@@ -31,20 +31,6 @@ constexpr EngineTest enginesInOrder[] = {
     tryDos4Fs,
 };
 
-Bytes bootArea(const DiskImage& image) {
-    Bytes area;
-    const std::uint32_t last = std::min(image.sectorCount, bootAreaMaxSectors);
-    for (std::uint32_t n = 1; n <= last && area.size() < bootAreaMaxBytes; ++n) {
-        const auto bytes = image.sector(n);
-        area.insert(area.end(), bytes.begin(), bytes.end());
-    }
-    return area;
-}
-
-bool contains(const Bytes& bytes, std::string_view text) {
-    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
-}
-
 // DOS.SYS names its autorun pattern as "*.AR0" (MyDOS) or "*.WR0" (WolfDOS).
 std::string autorunExtensionInDosSys(const Bytes& dosSys) {
     std::string extension;
@@ -61,10 +47,10 @@ std::string autorunExtensionInDosSys(const Bytes& dosSys) {
 
 void detectAutorunAndFreeDos(FileSystem& engine) {
     const Bytes area = bootArea(*engine.image);
-    if (contains(area, "????????AR0") && contains(area, "FreeDOS")) {
+    if (containsText(area, "????????AR0") && containsText(area, "FreeDOS")) {
         engine.autorunExtension = "AR";
         engine.isFreeDos = true;
-        engine.isFreeDos2 = contains(area, "FreeDOS 2");
+        engine.isFreeDos2 = containsText(area, "FreeDOS 2");
         return;
     }
     try {
@@ -80,6 +66,20 @@ void detectAutorunAndFreeDos(FileSystem& engine) {
 }
 
 }  // namespace
+
+Bytes bootArea(const DiskImage& image) {
+    Bytes area;
+    const std::uint32_t last = std::min(image.sectorCount, bootAreaMaxSectors);
+    for (std::uint32_t n = 1; n <= last && area.size() < bootAreaMaxBytes; ++n) {
+        const auto bytes = image.sector(n);
+        area.insert(area.end(), bytes.begin(), bytes.end());
+    }
+    return area;
+}
+
+bool containsText(const Bytes& bytes, std::string_view text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
 
 bool isNoDosDisk(const DiskImage& image) {
     if (image.sourceKind != ImageKind::Atr || image.sectorCount < 9) return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string_view>
 
 #include "fs/file_system.h"
 #include "image/disk_image.h"
@@ -11,5 +12,9 @@ std::unique_ptr<FileSystem> openFileSystem(DiskImage& image);
 
 // A disk made by our NoDOS builder: boot sectors ending in "NoDOS".
 bool isNoDosDisk(const DiskImage& image);
+
+// The bytes of sectors 1, 2, ... up to sector 24 or 3072 bytes, where a DOS names itself.
+Bytes bootArea(const DiskImage& image);
+bool containsText(const Bytes& bytes, std::string_view text);
 
 }  // namespace atr

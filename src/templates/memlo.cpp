@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fs/atr_error.h"
+#include "fs/factory.h"
 
 namespace atr {
 
@@ -62,9 +63,6 @@ constexpr MemloProfile profiles[] = {
 
 constexpr std::string_view atariDos2Label = "Atari DOS 2.x";
 
-// Boot area searched for the fixed-MEMLO DOSes.
-constexpr std::uint32_t bootAreaMaxSectors = 24;
-constexpr std::size_t bootAreaMaxBytes = 3072;
 constexpr int noDosMemlo = 0x0700;
 
 std::uint8_t byteAt(const DiskImage& image, int sector, std::size_t offset) {
@@ -119,20 +117,6 @@ MemloState stateOf(const MemloProfile& profile, const DiskImage& image) {
     return state;
 }
 
-Bytes bootArea(const DiskImage& image) {
-    Bytes area;
-    const std::uint32_t last = std::min(image.sectorCount, bootAreaMaxSectors);
-    for (std::uint32_t n = 1; n <= last && area.size() < bootAreaMaxBytes; ++n) {
-        const auto bytes = image.sector(n);
-        area.insert(area.end(), bytes.begin(), bytes.end());
-    }
-    return area;
-}
-
-bool contains(const Bytes& area, std::string_view text) {
-    return std::search(area.begin(), area.end(), text.begin(), text.end()) != area.end();
-}
-
 // Our NoDOS loader: the boot sectors end in "NoDOS" and it leaves MEMLO at $0700.
 std::optional<MemloState> noDosState(const Bytes& area) {
     if (area.size() < 256) return std::nullopt;
@@ -144,7 +128,7 @@ std::optional<MemloState> noDosState(const Bytes& area) {
 
 // FreeDOS sets MEMLO in its boot code: LDA #lo / STA $02E7 / LDA #hi / STA $02E8.
 std::optional<MemloState> freeDosState(const Bytes& area) {
-    if (area.size() <= 10 || !contains(area, "????????AR0") || !contains(area, "FreeDOS")) {
+    if (area.size() <= 10 || !containsText(area, "????????AR0") || !containsText(area, "FreeDOS")) {
         return std::nullopt;
     }
     for (std::size_t p = 0; p + 10 <= area.size(); ++p) {
@@ -153,9 +137,9 @@ std::optional<MemloState> freeDosState(const Bytes& area) {
             code[5] != 0xA9 || code[7] != 0x8D || code[8] != 0xE8 || code[9] != 0x02) {
             continue;
         }
-        std::string label = contains(area, "FreeDOS 2") ? "FreeDOS 2.0" : "FreeDOS 1.0";
+        std::string label = containsText(area, "FreeDOS 2") ? "FreeDOS 2.0" : "FreeDOS 1.0";
         for (const char* version : {"FreeDOS 1.1", "FreeDOS 2.1", "FreeDOS 1.0", "FreeDOS 2.0"}) {
-            if (contains(area, version)) {
+            if (containsText(area, version)) {
                 label = version;
                 break;
             }

@@ -10,10 +10,13 @@
 #include "fs/factory.h"
 #include "support/atx_builder.h"
 #include "support/cas_builder.h"
+#include "support/error_of.h"
 #include "support/run_vorka.h"
 
 namespace atr {
 namespace {
+
+using test::errorOf;
 
 using test::CasBuilder;
 using test::countingBytes;
@@ -23,15 +26,6 @@ std::vector<std::string> namesOf(const std::vector<DirEntry>& entries) {
     for (const DirEntry& entry : entries)
         names.push_back(entry.fileName);
     return names;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
 }
 
 // A disk whose sector 1 starts a boot record of `bootSectors` sectors; sector n holds byte n.

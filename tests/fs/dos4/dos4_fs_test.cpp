@@ -8,21 +8,15 @@
 #include "fs/factory.h"
 #include "support/cas_builder.h"
 #include "support/dos4_builder.h"
+#include "support/error_of.h"
 
 namespace atr {
 namespace {
 
+using test::errorOf;
+
 using test::countingBytes;
 using test::Dos4Builder;
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
-}
 
 Dos4Builder singleDensity(std::uint32_t sectors = 720) {
     return Dos4Builder(128, sectors, 6, 66, 1);

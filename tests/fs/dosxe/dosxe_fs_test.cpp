@@ -8,23 +8,17 @@
 #include "fs/factory.h"
 #include "support/cas_builder.h"
 #include "support/dosxe_builder.h"
+#include "support/error_of.h"
 
 namespace atr {
 namespace {
+
+using test::errorOf;
 
 using test::countingBytes;
 using test::DosXeBuilder;
 
 constexpr std::uint32_t root = DosXeBuilder::rootCluster;
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
-}
 
 std::vector<std::string> pathsOf(const std::vector<DirEntry>& entries) {
     std::vector<std::string> paths;

@@ -4,11 +4,14 @@
 #include <functional>
 
 #include "fs/sparta/sparta_fs.h"
+#include "support/error_of.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 
 namespace atr {
 namespace {
+
+using test::errorOf;
 
 using test::SpartaBuilder;
 
@@ -19,15 +22,6 @@ Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<std::uint8_t>(seed + i * 5);
     return bytes;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 DirEntry entryAt(const FileSystem& fs, const std::string& path, bool deleted = false) {

@@ -5,11 +5,14 @@
 
 #include "fs/engines.h"
 #include "fs/sparta/sparta_fs.h"
+#include "support/error_of.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 
 namespace atr {
 namespace {
+
+using test::errorOf;
 
 using test::SpartaBuilder;
 
@@ -25,15 +28,6 @@ const DirEntry& entryAt(const std::vector<DirEntry>& entries, const std::string&
         if (entry.path == path) return entry;
     }
     throw std::runtime_error("no entry " + path);
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(SpartaRead, FactoryTestAndVersionNames) {

@@ -5,11 +5,14 @@
 #include <functional>
 
 #include "fs/sparta/sparta_fs.h"
+#include "support/error_of.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 
 namespace atr {
 namespace {
+
+using test::errorOf;
 
 using test::SpartaBuilder;
 
@@ -23,15 +26,6 @@ Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
 }
 
 const fileTime someTime{1994, 3, 7, 9, 5, 30};
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 DirEntry entryAt(const FileSystem& fs, const std::string& path, bool deleted = false) {
     for (const DirEntry& entry : fs.listDirectory(deleted)) {
