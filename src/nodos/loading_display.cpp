@@ -46,7 +46,9 @@ public:
 
     std::size_t size() const { return bytes.size(); }
     void add(std::initializer_list<std::uint8_t> more) {
-        bytes.insert(bytes.end(), more.begin(), more.end());
+        // One byte at a time: g++ 12 at -O3 warns falsely about inserting a range here.
+        for (std::uint8_t byte : more)
+            bytes.push_back(byte);
     }
     void absolute(std::uint8_t opcode, std::uint32_t address) {
         add({opcode, low(address), high(address)});

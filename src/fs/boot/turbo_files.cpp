@@ -2,6 +2,7 @@
 // +11 load address, +13 length, +15 run address; the data block after it has flag $FF.
 #include "fs/boot/turbo_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string_view>
@@ -56,12 +57,18 @@ std::string turboName(const Bytes& header) {
 
 // A binary-load file: the data as one segment at its load address, then the run address.
 Bytes binaryLoadFile(std::uint16_t load, std::uint16_t run, const Bytes& data) {
-    Bytes file{0xFF, 0xFF, 0, 0, 0, 0};
+    constexpr std::size_t headerSize = 6;  // FF FF, start, end
+    Bytes file(headerSize + data.size() + 6);
+    file[0] = 0xFF;
+    file[1] = 0xFF;
     putLe16(&file[2], load);
     putLe16(&file[4], static_cast<std::uint32_t>(load + data.size() - 1));
-    file.insert(file.end(), data.begin(), data.end());
-    file.insert(file.end(), {0xE0, 0x02, 0xE1, 0x02, 0, 0});
-    putLe16(&file[file.size() - 2], run);
+    std::copy(data.begin(), data.end(), file.begin() + headerSize);
+    // The run segment: $02E0-$02E1 holds the run address.
+    std::uint8_t* runSegment = &file[headerSize + data.size()];
+    putLe16(runSegment, 0x02E0);
+    putLe16(runSegment + 2, 0x02E1);
+    putLe16(runSegment + 4, run);
     return file;
 }
 
