@@ -4,9 +4,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORKA_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target vorka
-vorka=build/release/vorka
+cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORKA_TESTS=OFF >/dev/null
+cmake --build build/demo -j "$(nproc)" --target vorka
+vorka=build/demo/vorka
 mkdir -p out
 rm -f out/demo.atr out/game.atr
 
