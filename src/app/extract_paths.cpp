@@ -1,9 +1,7 @@
 #include "app/extract_paths.h"
-
-#include <cctype>
-
 #include "app/command_line.h"
 #include "app/image_paths.h"
+#include "fs/names.h"
 
 namespace atr {
 
@@ -42,12 +40,6 @@ std::string relativeImagePath(const std::string& entryPath, const std::string& b
     return entryPath;
 }
 
-std::string lowerCaseAscii(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
 std::filesystem::path extractionHostPath(const std::filesystem::path& outputDirectory,
@@ -73,7 +65,7 @@ std::filesystem::path extractionHostPath(const std::filesystem::path& outputDire
 std::filesystem::path claimHostPath(std::set<std::string>& written,
                                     const std::filesystem::path& hostPath) {
     const std::string& text = hostPath.native();
-    if (written.insert(lowerCaseAscii(text)).second) return hostPath;
+    if (written.insert(lowerCase(text)).second) return hostPath;
     const std::size_t separator = text.find_last_of("\\/");
     std::size_t insertAt = text.rfind('.');
     if (insertAt == std::string::npos || (separator != std::string::npos && insertAt < separator)) {
@@ -84,7 +76,7 @@ std::filesystem::path claimHostPath(std::set<std::string>& written,
     for (std::size_t n = 2; n <= lastCandidate; ++n) {
         const std::string candidate =
             text.substr(0, insertAt) + "_" + std::to_string(n) + text.substr(insertAt);
-        if (written.insert(lowerCaseAscii(candidate)).second) return candidate;
+        if (written.insert(lowerCase(candidate)).second) return candidate;
     }
     return hostPath;  // not reached
 }

@@ -16,13 +16,6 @@ const char* const pageMessage =
     "-x=: PAGE (hex $05-$BF, e.g. 07), noload, noflash, quiet, sd, ed, big, sectors=N, pack, hs, "
     "screen=FILE or intro, separated by commas";
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 bool isMenuText(const std::string& argument) {
     const std::size_t dot = argument.rfind('.');
     return dot != std::string::npos && lowerCase(argument.substr(dot + 1)) == "txt";

@@ -108,6 +108,14 @@ std::string upperCase(const std::string& text) {
     return result;
 }
 
+std::string lowerCase(const std::string& text) {
+    std::string result = text;
+    for (char& c : result) {
+        if (isAsciiUpper(static_cast<unsigned char>(c))) c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
 std::string decodeEscapes(const std::string& text) {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -13,6 +13,8 @@ namespace atr {
 class FileSystem;
 
 std::string upperCase(const std::string& text);
+// Only A-Z change; host paths are lower-cased the same way (ASCII letters).
+std::string lowerCase(const std::string& text);
 
 // "%" and two hex digits become the byte they give; any other "%" stays.
 std::string decodeEscapes(const std::string& text);

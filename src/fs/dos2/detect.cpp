@@ -3,17 +3,18 @@
 // unknown form.
 #include <algorithm>
 
+#include "fs/dos2/dos2_layout.h"
 #include "fs/dos2/dos2_variant.h"
 
 namespace atr {
 
 namespace {
 
-constexpr std::uint32_t vtocSector = 360;
-constexpr std::uint32_t rootFirstSector = 361;
+using dos2::dos25SecondVtoc;
+using dos2::rootFirstSector;
+using dos2::vtocSector;
 constexpr std::uint32_t rootSlots = 64;
 constexpr std::uint32_t minimumSectors = 368;
-constexpr std::uint32_t dos25SecondVtoc = 1024;
 // Sectors 720-1023 of a DOS 2.5 disk: at most 304 can be free.
 constexpr std::uint32_t dos25MaxUpperFree = 304;
 

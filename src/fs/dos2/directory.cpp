@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dos2/dos2_layout.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
 
@@ -15,11 +16,11 @@ namespace atr {
 
 namespace {
 
-constexpr std::uint32_t rootFirstSector = 361;
+using dos2::entrySize;
+using dos2::rootFirstSector;
+using dos2::vtocSector;
 constexpr std::uint32_t rootLastSector = 368;
-constexpr std::uint32_t vtocSector = 360;
 constexpr std::uint32_t subdirectorySectors = 8;
-constexpr std::uint32_t entrySize = 16;
 constexpr std::uint32_t slotsPerSector = 8;
 constexpr std::uint32_t fileNumberSlots = 64;
 constexpr std::uint32_t wideLinkVolumeFrom = 1024;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dos2/dos2_layout.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
 
@@ -9,10 +10,10 @@ namespace atr {
 
 namespace {
 
+using dos2::entrySize;
 constexpr std::uint32_t directorySectors = 8;
 constexpr std::uint32_t firstDirectorySector = 4;
 constexpr std::uint32_t firstClearedSector = 4;
-constexpr std::uint32_t entrySize = 16;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dos2/dos2_layout.h"
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@ namespace atr {
 
 namespace {
 
-constexpr std::uint32_t vtocSector = 360;
+using dos2::vtocSector;
 
 }  // namespace
 

@@ -6,16 +6,17 @@
 #include <algorithm>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dos2/dos2_layout.h"
 #include "image/disk_image.h"
 
 namespace atr {
 
 namespace {
 
-constexpr std::uint32_t vtocSector = 360;
+using dos2::dos25SecondVtoc;
+using dos2::vtocSector;
 constexpr std::uint32_t mapOffset = 10;
 constexpr std::uint32_t dos2MappedSectors = 720;
-constexpr std::uint32_t dos25SecondVtoc = 1024;
 constexpr std::uint32_t dos25MirrorFrom = 48;
 constexpr std::uint32_t dos25UpperCountOffset = 122;
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dos2/dos2_layout.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
 
@@ -9,8 +10,8 @@ namespace atr {
 
 namespace {
 
-constexpr std::uint32_t vtocSector = 360;
-constexpr std::uint32_t dos25SecondVtoc = 1024;
+using dos2::dos25SecondVtoc;
+using dos2::vtocSector;
 // The highest sector a link can name: 10 bits with file numbers, 16 bits otherwise.
 constexpr std::uint32_t fileNumberLinkLimit = 1023;
 constexpr std::uint32_t wideLinkLimit = 65535;
