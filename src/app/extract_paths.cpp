@@ -1,4 +1,5 @@
 #include "app/extract_paths.h"
+
 #include "app/command_line.h"
 #include "app/image_paths.h"
 #include "fs/names.h"
