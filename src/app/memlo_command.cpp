@@ -1,8 +1,8 @@
 // -n: drives and sector buffers in the DOS boot sectors, and "dir -n" for a host directory tree.
-#include <cctype>
 #include <set>
 
 #include "app/commands.h"
+#include "fs/names.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
 #include "templates/memlo.h"
@@ -89,10 +89,7 @@ std::string memloLine(const std::filesystem::path& file, const std::string& show
 
 bool isAtrName(const std::string& name) {
     if (name.size() <= 4) return false;
-    std::string extension = name.substr(name.size() - 4);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".atr";
+    return lowerCase(name.substr(name.size() - 4)) == ".atr";
 }
 
 class MemloDirectoryListing {
