@@ -79,7 +79,7 @@ Bytes FakeFs::readFile(const DirEntry& entry) const {
     return n.data;
 }
 
-void FakeFs::writeFile(const std::string& dirPath, const std::string& atariName,
+void FakeFs::doWriteFile(const std::string& dirPath, const std::string& atariName,
                        const Bytes& contents, const fileTime& time) {
     refuseWhenReadOnly();
     const int parent = directoryIndex(dirPath);
@@ -105,7 +105,7 @@ void FakeFs::writeFile(const std::string& dirPath, const std::string& atariName,
     nodes.push_back(std::move(added));
 }
 
-void FakeFs::deleteFile(const DirEntry& entry) {
+void FakeFs::doDeleteFile(const DirEntry& entry) {
     refuseWhenReadOnly();
     Node& n = nodes.at(entry.entryIndex);
     if (n.locked) throw AtrError("file is locked");
@@ -118,7 +118,7 @@ void FakeFs::deleteFile(const DirEntry& entry) {
     deletions.push_back(entry.path);
 }
 
-void FakeFs::undeleteFile(const DirEntry& entry) {
+void FakeFs::doUndeleteFile(const DirEntry& entry) {
     refuseWhenReadOnly();
     Node& n = nodes.at(entry.entryIndex);
     if (!n.deleted) throw AtrError("file is not deleted");
@@ -126,14 +126,14 @@ void FakeFs::undeleteFile(const DirEntry& entry) {
     n.deleted = false;
 }
 
-void FakeFs::renameFile(const DirEntry& entry, const std::string& atariName) {
+void FakeFs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
     refuseWhenReadOnly();
     Node& n = nodes.at(entry.entryIndex);
     if (liveChild(n.parent, atariName) >= 0) throw AtrError("a file with this name exists");
     n.name = atariName;
 }
 
-void FakeFs::makeDirectory(const std::string& dirPath, const std::string& atariName,
+void FakeFs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
                            const fileTime& time) {
     refuseWhenReadOnly();
     if (!subdirectories) throw AtrError("this DOS has no subdirectories");

@@ -6,7 +6,7 @@ namespace atr {
 
 using namespace sparta;
 
-void SpartaFs::clearFreeSpace() {
+void SpartaFs::doClearFreeSpace() {
     refuseVersion11();
     std::vector<std::uint32_t> directories{disk_.rootMap()};
     for (const DirEntry& entry : listDirectory(false)) {

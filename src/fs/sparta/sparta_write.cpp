@@ -29,8 +29,8 @@ void requireRoomForEntry(const Bytes& directory) {
 
 }  // namespace
 
-void SpartaFs::writeFile(const std::string& dirPath, const std::string& atariName,
-                         const Bytes& contents, const fileTime& time) {
+void SpartaFs::doWriteFile(const std::string& dirPath, const std::string& atariName,
+                           const Bytes& contents, const fileTime& time) {
     refuseVersion11();
     const std::uint32_t directoryMap = findDirectory(dirPath);
     const std::string fields = nameFields(atariName);
@@ -98,8 +98,8 @@ void SpartaFs::updateDosFilePointer(bool replacedDosFile, std::uint32_t director
     disk_.setDosFileMap(newMap);
 }
 
-void SpartaFs::makeDirectory(const std::string& dirPath, const std::string& atariName,
-                             const fileTime& time) {
+void SpartaFs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
+                               const fileTime& time) {
     refuseVersion11();
     const std::uint32_t parentMap = findDirectory(dirPath);
     const std::string fields = nameFields(atariName);
