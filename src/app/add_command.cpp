@@ -63,10 +63,12 @@ void addHostFile(CommandLine& commandLine, const std::string& hostPath,
     }
     try {
         commandLine.fileSystem->writeFile(imageDirectory, atariName, bytes, time);
+    } catch (const DiskFullError& error) {
+        // A full disk ends the run: the files added so far are not saved either.
+        commandLine.reportError(hostPath + ": " + error.what());
+        throw;
     } catch (const AtrError& error) {
         commandLine.reportError(hostPath + ": " + error.what());
-        // A full disk ends the run: the files added so far are not saved either.
-        if (std::string(error.what()) == "disk full") throw;
         return;
     }
     commandLine.modified = true;

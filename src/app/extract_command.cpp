@@ -29,8 +29,8 @@ std::filesystem::path claimWithWarning(CommandLine& commandLine, const DirEntry&
 }
 
 std::optional<fileTime> entryDate(const DirEntry& entry) {
-    if (entry.year < 1) return std::nullopt;
-    return fileTime{entry.year, entry.month, entry.day, entry.hour, entry.minute, entry.second};
+    if (!entry.time.hasDate()) return std::nullopt;
+    return entry.time;
 }
 
 // Writes one entry below the output directory: a directory is created, a file written with

@@ -58,12 +58,7 @@ void FakeFs::listChildren(int parent, const std::string& parentPath, bool includ
         entry.isLocked = n.locked && !n.deleted;
         entry.size = static_cast<std::uint32_t>(n.data.size());
         entry.sectorCount = (entry.size + 124) / 125;
-        entry.year = n.time.year;
-        entry.month = n.time.month;
-        entry.day = n.time.day;
-        entry.hour = n.time.hour;
-        entry.minute = n.time.minute;
-        entry.second = n.time.second;
+        entry.time = n.time;
         entry.autorunSlot = autorunSlotOf(n.name, autorunExtension);
         entry.isDamaged = n.damaged;
         entry.dirLocation = static_cast<std::uint32_t>(parent + 1);
@@ -80,7 +75,7 @@ Bytes FakeFs::readFile(const DirEntry& entry) const {
 }
 
 void FakeFs::doWriteFile(const std::string& dirPath, const std::string& atariName,
-                       const Bytes& contents, const fileTime& time) {
+                         const Bytes& contents, const fileTime& time) {
     refuseWhenReadOnly();
     const int parent = directoryIndex(dirPath);
     const int existing = liveChild(parent, atariName);
@@ -91,7 +86,7 @@ void FakeFs::doWriteFile(const std::string& dirPath, const std::string& atariNam
         if (old.locked) throw AtrError("file is locked");
         freed = static_cast<std::uint32_t>(old.data.size());
     }
-    if (usedBytes() - freed + contents.size() > capacity) throw AtrError("disk full");
+    if (usedBytes() - freed + contents.size() > capacity) throw DiskFullError();
     if (existing >= 0) {
         nodes[static_cast<std::size_t>(existing)].data = contents;
         nodes[static_cast<std::size_t>(existing)].time = time;
@@ -134,7 +129,7 @@ void FakeFs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
 }
 
 void FakeFs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
-                           const fileTime& time) {
+                             const fileTime& time) {
     refuseWhenReadOnly();
     if (!subdirectories) throw AtrError("this DOS has no subdirectories");
     const int parent = directoryIndex(dirPath);

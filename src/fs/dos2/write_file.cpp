@@ -37,7 +37,7 @@ std::vector<std::uint32_t> Dos2Fs::allocate(std::uint32_t count, bool wideLinks)
             if (fullLength(s) && isFree(s)) found.push_back(s);
         }
     }
-    if (found.size() < count) throw AtrError("disk full");
+    if (found.size() < count) throw DiskFullError();
     for (std::uint32_t s : found)
         markUsed(s);
     return found;

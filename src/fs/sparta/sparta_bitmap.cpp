@@ -42,7 +42,7 @@ SectorList SpartaDisk::allocate(std::uint32_t count) {
     for (std::uint32_t n = firstAllocatableSector; n <= last && found.size() < count; ++n) {
         if (isFree(n)) found.push_back(n);
     }
-    if (found.size() < count) throw AtrError("disk full");
+    if (found.size() < count) throw DiskFullError();
     for (const std::uint32_t n : found)
         markUsed(n);
     return found;
