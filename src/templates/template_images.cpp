@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fs/dos2/dos2_fs.h"
 #include "image/disk_image.h"
 #include "templates/boot_code.h"
-#include "templates/format_dos2.h"
 #include "templates/format_dosxe.h"
 #include "templates/format_sparta.h"
 
@@ -91,9 +91,6 @@ constexpr ImageRecipe recipes[] = {
 constexpr std::string_view spartaVolumeName = "NEWDISK";
 // BW-DOS keeps its DOS file in the directory DOS.
 constexpr std::string_view bwDosDirectory = "DOS";
-// LiteDOS maps clusters in the VTOC sector; the smallest cluster whose map fits it is one sector
-// on every template geometry.
-constexpr std::uint32_t liteDosClusterSize = 1;
 
 const ImageRecipe* findRecipe(std::uint16_t resourceId) {
     for (const ImageRecipe& recipe : recipes) {
@@ -103,18 +100,17 @@ const ImageRecipe* findRecipe(std::uint16_t resourceId) {
 }
 
 void formatFileSystem(DiskImage& image, const ImageRecipe& recipe) {
-    const bool myDosBoot = recipe.boot == BootCode::MyDos;
     switch (recipe.fileSystem) {
         case Dos1:
-            return formatDos2Family(image, Dos2Layout::Dos1, 1, myDosBoot);
+            return Dos2Fs::format(image, Dos2Variant::Dos1);
         case Dos2:
-            return formatDos2Family(image, Dos2Layout::Dos2, 1, myDosBoot);
+            return Dos2Fs::format(image, Dos2Variant::Dos2);
         case Dos25:
-            return formatDos2Family(image, Dos2Layout::Dos25, 1, myDosBoot);
+            return Dos2Fs::format(image, Dos2Variant::Dos25);
         case MyDos:
-            return formatDos2Family(image, Dos2Layout::MyDos, 1, myDosBoot);
+            return Dos2Fs::format(image, Dos2Variant::MyDos);
         case LiteDos:
-            return formatDos2Family(image, Dos2Layout::LiteDos, liteDosClusterSize, myDosBoot);
+            return Dos2Fs::format(image, Dos2Variant::LiteDos);
         case Sparta:
             return formatSparta(image, std::string(spartaVolumeName), {});
         case BwDos:
