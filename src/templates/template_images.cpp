@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/sparta/sparta_fs.h"
 #include "image/disk_image.h"
 #include "templates/boot_code.h"
 #include "templates/format_dosxe.h"
-#include "templates/format_sparta.h"
 
 namespace atr {
 
@@ -112,10 +112,10 @@ void formatFileSystem(DiskImage& image, const ImageRecipe& recipe) {
         case LiteDos:
             return Dos2Fs::format(image, Dos2Variant::LiteDos);
         case Sparta:
-            return formatSparta(image, std::string(spartaVolumeName), {});
+            return SpartaFs::format(image, std::string(spartaVolumeName), {});
         case BwDos:
-            return formatSparta(image, std::string(spartaVolumeName),
-                                {std::string(bwDosDirectory)});
+            return SpartaFs::format(image, std::string(spartaVolumeName),
+                                    {std::string(bwDosDirectory)});
         case DosXe:
             return formatDosXe(image);
     }
