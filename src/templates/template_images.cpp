@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dosxe/dosxe_fs.h"
 #include "fs/sparta/sparta_fs.h"
 #include "image/disk_image.h"
 #include "templates/boot_code.h"
-#include "templates/format_dosxe.h"
 
 namespace atr {
 
@@ -117,7 +117,7 @@ void formatFileSystem(DiskImage& image, const ImageRecipe& recipe) {
             return SpartaFs::format(image, std::string(spartaVolumeName),
                                     {std::string(bwDosDirectory)});
         case DosXe:
-            return formatDosXe(image);
+            return DosXeFs::format(image);
     }
 }
 
