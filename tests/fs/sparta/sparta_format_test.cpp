@@ -6,16 +6,10 @@
 #include "fs/sparta/sparta_fs.h"
 #include "image/disk_image.h"
 #include "support/sparta_check.h"
+#include "support/xex_builder.h"
 
 namespace atr::test {
 namespace {
-
-Bytes pattern(std::size_t size) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 5 + 1);
-    return bytes;
-}
 
 TEST(SpartaFormat, EmptyVolumesOpenTakeFilesAndStayConsistent) {
     const struct {
@@ -46,12 +40,12 @@ TEST(SpartaFormat, EmptyVolumesOpenTakeFilesAndStayConsistent) {
         }
         EXPECT_EQ(listed, c.directories);
         const std::string into = c.directories.empty() ? "" : c.directories.back();
-        fs->writeFile(into, "A.COM", pattern(3000), {2024, 1, 2, 3, 4, 5});
-        fs->writeFile("", "B.COM", pattern(10), {});
+        fs->writeFile(into, "A.COM", patternBytes(3000, 1), {2024, 1, 2, 3, 4, 5});
+        fs->writeFile("", "B.COM", patternBytes(10, 2), {});
         EXPECT_EQ(checkSpartaDisk(image), std::vector<std::string>{});
         const auto files = readSpartaFiles(image);
         ASSERT_EQ(files.size(), c.directories.size() + 2);
-        EXPECT_EQ(files.back().contents, pattern(10));
+        EXPECT_EQ(files.back().contents, patternBytes(10, 2));
     }
 }
 
