@@ -17,6 +17,7 @@ using namespace sparta;
 namespace {
 
 constexpr const char* rootName = "MAIN";
+constexpr std::uint32_t firstBitmapSector = firstAllocatableSector;  // after the boot sectors
 constexpr std::uint8_t sectorSize128 = 0x80;
 constexpr std::uint8_t doubleSided = 0x80;
 
@@ -31,7 +32,7 @@ void writeVolumeRecord(DiskImage& image, std::uint32_t bitmapSectors,
     std::uint8_t* boot = image.sector(1).data();
     putLe16(boot + bootTotalCount, image.sectorCount);
     boot[bootBitmapCount] = static_cast<std::uint8_t>(bitmapSectors);
-    putLe16(boot + bootFirstBitmap, firstAllocatableSector);
+    putLe16(boot + bootFirstBitmap, firstBitmapSector);
     std::memset(boot + bootVolumeName, ' ', 8);
     std::memcpy(boot + bootVolumeName, volumeName.data(),
                 std::min<std::size_t>(volumeName.size(), 8));
@@ -58,7 +59,7 @@ void SpartaFs::format(DiskImage& image, const std::string& volumeName,
     const std::uint32_t bitmapSectors = (bitmapBytes + image.sectorSize - 1) / image.sectorSize;
     writeVolumeRecord(image, bitmapSectors, volumeName);
     SpartaDisk disk(image);
-    const std::uint32_t rootMap = firstAllocatableSector + bitmapSectors;
+    const std::uint32_t rootMap = firstBitmapSector + bitmapSectors;
     std::uint32_t next = rootMap + 2;  // the lowest sector not yet used
     Bytes root = directoryHeader(0, rootName);
     for (const std::string& name : rootDirectories) {
