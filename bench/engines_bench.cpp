@@ -2,10 +2,10 @@
 // reading everything back, and deleting it all again.
 #include <benchmark/benchmark.h>
 
+#include "fs/dos2/dos2_fs.h"
 #include "fs/factory.h"
+#include "fs/sparta/sparta_fs.h"
 #include "platform/console.h"
-#include "templates/format_dos2.h"
-#include "templates/format_sparta.h"
 #include "templates/template_catalogue.h"
 #include "templates/template_images.h"
 
@@ -14,9 +14,7 @@ namespace {
 using namespace atr;
 
 DiskImage templateDisk(const char* name) {
-    DiskImage image;
-    image.loadBytes(*templateImage(findTemplate(name)->resourceId));
-    return image;
+    return templateImage(*findTemplate(name));
 }
 
 Bytes fileContents(std::size_t size) {
@@ -87,15 +85,14 @@ void addFiles(benchmark::State& state, int count, std::uint32_t sectors,
 
 void BM_AddToLargeSparta(benchmark::State& state) {
     addFiles(state, 100, 65535, [](DiskImage& image) {
-        formatSparta(image, "BIG", {});
+        SpartaFs::format(image, "BIG", {});
         image.sector(1)[7] = 0x80;  // the signature that the boot code would carry
     });
 }
 void BM_AddToLargeMyDos(benchmark::State& state) {
     // Close to the most sectors a MyDOS free map of 63 VTOC sectors covers; 60 files fill most
     // of the root directory.
-    addFiles(state, 60, 64000,
-             [](DiskImage& image) { formatDos2Family(image, Dos2Layout::MyDos, 1, false); });
+    addFiles(state, 60, 64000, [](DiskImage& image) { Dos2Fs::format(image, Dos2Variant::MyDos); });
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include <algorithm>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dos2/dos2_layout.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
 
 namespace atr {
+
+using namespace dos2;
 
 namespace {
 
@@ -51,10 +54,10 @@ void Dos2Fs::releaseEntry(std::uint8_t* entry) {
         for (std::uint32_t s = first; s <= last; ++s)
             markFree(s);
     } else {
-        for (std::uint32_t s : walkChain(first, (flags & 0x04) != 0).sectors)
+        for (std::uint32_t s : walkChain(first, (flags & flagWideLinks) != 0).sectors)
             markFree(s);
     }
-    entry[0] = 0x80;
+    entry[0] = flagDeleted;
     updateFreeCounts();
 }
 
@@ -103,7 +106,7 @@ void Dos2Fs::doWriteFile(const std::string& dirPath, const std::string& atariNam
         if (isDirectoryFlag(replaced[0])) {
             throw AtrError("a directory with this name exists: " + atariName);
         }
-        if (replaced[0] & 0x20) throw AtrError("file is locked: " + atariName);
+        if (replaced[0] & flagLocked) throw AtrError("file is locked: " + atariName);
         releaseEntry(replaced);
     }
     const int freeSlot = findFreeSlot(directory);
@@ -117,8 +120,7 @@ void Dos2Fs::doWriteFile(const std::string& dirPath, const std::string& atariNam
 
     writeChain(sectors, contents, slot, wide);
     std::uint8_t* entry = entryAt(directory, slot);
-    entry[0] = static_cast<std::uint8_t>((variant_ == Dos2Variant::Dos1 ? 0x40 : 0x42) |
-                                         (wide ? 0x04 : 0));
+    entry[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
     putLe16(entry + 1, static_cast<std::uint32_t>(sectors.size()));  // +1 sector count
     putLe16(entry + 3, sectors.front());                             // +3 first sector
     std::copy_n(name.first.begin(), 8, entry + 5);

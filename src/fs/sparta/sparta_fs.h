@@ -24,6 +24,11 @@ public:
     std::uint32_t freeSectors() const override { return disk_.storedFreeCount(); }
     std::uint32_t bytesPerDataSector() const override { return disk_.sectorSize(); }
 
+    // Writes an empty SpartaDOS 2.x/3.x volume into a zeroed image whose boot sectors are in
+    // place, with empty directories of these names in its root.
+    static void format(DiskImage& image, const std::string& volumeName,
+                       const std::vector<std::string>& rootDirectories);  // format.cpp
+
 private:
     void doWriteFile(const std::string& dirPath, const std::string& atariName,
                      const Bytes& contents, const fileTime& time) override;
