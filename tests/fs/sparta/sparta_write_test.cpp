@@ -1,5 +1,5 @@
-// SpartaFs writing: allocation, maps, directory growth, replace, the DOS file pointer, delete,
-// undelete, rename, clearFreeSpace and the SpartaDOS 1.1 refusal.
+// SpartaFs writing files and directories: allocation, maps, new entries, replace, the DOS file
+// pointer, directory growth and the refusals of a write.
 #include <gtest/gtest.h>
 
 #include <functional>
