@@ -12,9 +12,6 @@ void SpartaFs::doClearFreeSpace() {
     for (const DirEntry& entry : listDirectory(false)) {
         if (entry.isDirectory) directories.push_back(entry.firstSector);
     }
-    // Every directory is checked before the first one changes.
-    for (const std::uint32_t directoryMap : directories)
-        disk_.readWritableDirectory(directoryMap);
     markOwnedSectorsUsed();
     for (const std::uint32_t directoryMap : directories)
         purgeDeletedEntries(directoryMap);
@@ -26,7 +23,7 @@ void SpartaFs::doClearFreeSpace() {
 // Keeps the header and every entry in use. An entry with both the in-use and the deleted bit is
 // listed as a live file, so it stays too.
 void SpartaFs::purgeDeletedEntries(std::uint32_t directoryMap) {
-    const Bytes directory = disk_.readDirectory(directoryMap);
+    const Bytes directory = disk_.readWritableDirectory(directoryMap);
     Bytes kept(directory.begin(), directory.begin() + entrySize);
     const std::uint32_t slots = entrySlots(directory);
     for (std::uint32_t i = 1; i <= slots; ++i) {
