@@ -20,13 +20,28 @@ struct Disk {
     DiskImage image;
     std::unique_ptr<FileSystem> fs;  // on image
 };
+using MakeDisk = std::function<std::unique_ptr<Disk>()>;
+
+// A change and the message it is refused with.
+struct Attempt {
+    const char* what;
+    void (*change)(FileSystem&);
+    std::string message;
+};
+using Attempts = std::vector<Attempt>;
 
 struct Refusal {
     std::string name;
-    std::function<std::unique_ptr<Disk>()> disk;
-    std::function<void(FileSystem&)> change;
-    std::string message;
+    MakeDisk disk;
+    Attempt attempt;
 };
+using Table = std::vector<Refusal>;
+
+void addAttempts(Table& table, const std::string& label, const MakeDisk& disk,
+                 const Attempts& attempts) {
+    for (const Attempt& attempt : attempts)
+        table.push_back({label + ": " + attempt.what, disk, attempt});
+}
 
 DirEntry entryOf(FileSystem& fs, const std::string& path, bool deleted = false) {
     for (const DirEntry& entry : fs.listDirectory(true)) {
@@ -44,6 +59,67 @@ void writeNamed(FileSystem& fs, const std::string& dirPath, const std::string& n
     fs.writeFile(dirPath, name, Bytes(10, 1), {});
 }
 
+void makeDirectoryD(FileSystem& fs) {
+    fs.makeDirectory("", "D", {});
+}
+
+// What both families refuse alike on their busy disks (busyDos2, busySparta): OLD.DAT and B.DAT
+// live, LOCKED.COM locked, GONE.DAT deleted beside a live GONE.DAT, REUSED.DAT deleted with its
+// sectors in use again.
+Attempts busyDiskAttempts() {
+    return {
+        {"replace, then disk full",
+         [](FileSystem& fs) { fs.writeFile("", "OLD.DAT", moreThanFits(fs), {}); }, "disk full"},
+        {"new file, disk full",
+         [](FileSystem& fs) { fs.writeFile("", "NEW.DAT", moreThanFits(fs), {}); }, "disk full"},
+        {"replace a locked file", [](FileSystem& fs) { writeNamed(fs, "", "LOCKED.COM"); },
+         "file is locked: LOCKED.COM"},
+        {"delete a locked file", [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "LOCKED.COM")); },
+         "file is locked: LOCKED.COM"},
+        {"rename onto a name in use",
+         [](FileSystem& fs) { fs.renameFile(entryOf(fs, "OLD.DAT"), "B.DAT"); },
+         "a file with this name exists: B.DAT"},
+        {"undelete beside a live file",
+         [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "GONE.DAT", true)); },
+         "a file with this name exists"},
+        {"undelete reused sectors",
+         [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "REUSED.DAT", true)); },
+         "cannot undelete, sectors were reused"},
+        {"delete a deleted file",
+         [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "REUSED.DAT", true)); },
+         "file already deleted"},
+        {"undelete a live file", [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "OLD.DAT")); },
+         "file is not deleted"},
+    };
+}
+
+// On busy disks that also hold the directory TOOLS with TOOLS\IN.DAT.
+Attempts directoryAttempts() {
+    return {
+        {"write into a missing directory", [](FileSystem& fs) { writeNamed(fs, "NOWHERE", "NEW"); },
+         "directory not found: NOWHERE"},
+        {"make a directory over a file",
+         [](FileSystem& fs) { fs.makeDirectory("", "OLD.DAT", {}); },
+         "a file with this name exists: OLD.DAT"},
+        {"replace a directory", [](FileSystem& fs) { writeNamed(fs, "", "TOOLS"); },
+         "a directory with this name exists: TOOLS"},
+        {"delete a directory in use", [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "TOOLS")); },
+         "directory not empty"},
+    };
+}
+
+// Every change of a read-only volume but making a directory.
+Attempts readOnlyAttempts(const std::string& message) {
+    return {
+        {"write", [](FileSystem& fs) { writeNamed(fs, "", "NEW"); }, message},
+        {"delete", [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "OLD.DAT")); }, message},
+        {"undelete", [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "GONE.DAT", true)); },
+         message},
+        {"rename", [](FileSystem& fs) { fs.renameFile(entryOf(fs, "OLD.DAT"), "NEW"); }, message},
+        {"clear", [](FileSystem& fs) { fs.clearFreeSpace(); }, message},
+    };
+}
+
 // --- DOS 2 family -------------------------------------------------------------------------------
 
 struct Dos2Kind {
@@ -56,6 +132,7 @@ struct Dos2Kind {
     bool hasDirectories() const { return variant == Dos2Variant::MyDos && !freeDos2; }
 };
 
+// The builder writes 16-bit links above 1023 sectors, as FreeDOS 2 always does.
 constexpr Dos2Kind dos2Kinds[] = {
     {"DOS 1", Dos2Variant::Dos1, 128, 720, 1, false},
     {"DOS 2", Dos2Variant::Dos2, 128, 720, 1, false},
@@ -63,26 +140,26 @@ constexpr Dos2Kind dos2Kinds[] = {
     {"MyDOS", Dos2Variant::MyDos, 128, 720, 1, false},
     {"MyDOS 16-bit links", Dos2Variant::MyDos, 256, 2000, 1, false},
     {"LiteDOS", Dos2Variant::LiteDos, 128, 720, 2, false},
-    {"FreeDOS 2", Dos2Variant::MyDos, 128, 1040, 1,
-     true},  // 16-bit links, as the builder writes above 1023
+    {"FreeDOS 2", Dos2Variant::MyDos, 128, 1040, 1, true},
 };
 
 using Dos2Setup = std::function<void(Dos2Builder&)>;
 
-std::unique_ptr<Disk> dos2Disk(const Dos2Kind& kind, const Dos2Setup& setup) {
-    Dos2Builder builder(kind.variant, kind.sectorSize, kind.sectorCount, kind.clusterSize);
-    setup(builder);
-    auto disk = std::make_unique<Disk>();
-    disk->image = builder.image();
-    auto fs = std::make_unique<Dos2Fs>(disk->image, kind.variant);
-    fs->isFreeDos2 = kind.freeDos2;
-    disk->fs = std::move(fs);
-    return disk;
+MakeDisk dos2Disk(const Dos2Kind& kind, const Dos2Setup& setup) {
+    return [kind, setup] {
+        Dos2Builder builder(kind.variant, kind.sectorSize, kind.sectorCount, kind.clusterSize);
+        setup(builder);
+        auto disk = std::make_unique<Disk>();
+        disk->image = builder.image();
+        auto fs = std::make_unique<Dos2Fs>(disk->image, kind.variant);
+        fs->isFreeDos2 = kind.freeDos2;
+        disk->fs = std::move(fs);
+        return disk;
+    };
 }
 
-// Live, locked and deleted files for each refusal: a deleted GONE.DAT beside a live one, a
-// deleted REUSED.DAT whose sectors the map still calls used, a deleted BROKEN.DAT whose chain
-// leaves the disk. Entries are deleted last, as the builder fills deleted slots first.
+// See busyDiskAttempts; BROKEN.DAT is deleted with a first sector off the disk. Entries are
+// deleted last, as the builder fills deleted slots first.
 void busyDos2(Dos2Builder& disk, bool withDirectory) {
     disk.addFile("OLD.DAT", Bytes(1000, 1));
     disk.addFile("B.DAT", Bytes(10, 2));
@@ -93,13 +170,13 @@ void busyDos2(Dos2Builder& disk, bool withDirectory) {
     disk.addFile("REUSED.DAT", Bytes(10, 6));
     disk.addFile("BROKEN.DAT", Bytes(10, 7));
     if (withDirectory) {
-        disk.addDirectory("GAMES");
-        disk.addFile("GAMES\\IN.DAT", Bytes(10, 8));
+        disk.addDirectory("TOOLS");
+        disk.addFile("TOOLS\\IN.DAT", Bytes(10, 8));
     }
     disk.deleteEntry("GONE.DAT");
     disk.deleteEntry("BROKEN.DAT");
     putLe16(disk.entry("BROKEN.DAT") + 3, 0xFFFF);  // +3 first sector
-    disk.entry("REUSED.DAT")[0] = 0x80;
+    disk.entry("REUSED.DAT")[0] = 0x80;             // deleted, its sectors still marked used
 }
 
 // Files until the builder finds no slot (LiteDOS roots differ in size).
@@ -117,115 +194,59 @@ void nearlyFullDos2(Dos2Builder& disk) {
     disk.addFile("BIG", Bytes(std::size_t{fs->freeSectors() - 5} * fs->bytesPerDataSector(), 1));
 }
 
-void addDos2Refusals(std::vector<Refusal>& table, const Dos2Kind& kind) {
+void addDos2Refusals(Table& table, const Dos2Kind& kind) {
     const bool directories = kind.hasDirectories();
-    const auto busy = [kind, directories] {
-        return dos2Disk(kind, [directories](Dos2Builder& b) { busyDos2(b, directories); });
-    };
-    const auto add = [&](const std::string& what, std::function<std::unique_ptr<Disk>()> disk,
-                         std::function<void(FileSystem&)> change, const std::string& message) {
-        table.push_back(
-            {std::string(kind.name) + ": " + what, std::move(disk), std::move(change), message});
-    };
-    add(
-        "replace, then disk full", busy,
-        [](FileSystem& fs) { fs.writeFile("", "OLD.DAT", moreThanFits(fs), {}); }, "disk full");
-    add(
-        "new file, disk full", busy,
-        [](FileSystem& fs) { fs.writeFile("", "NEW.DAT", moreThanFits(fs), {}); }, "disk full");
-    add(
-        "directory full", [kind] { return dos2Disk(kind, fullDos2Directory); },
-        [](FileSystem& fs) { writeNamed(fs, "", "NEW"); }, "directory full");
-    add(
-        "replace a locked file", busy, [](FileSystem& fs) { writeNamed(fs, "", "LOCKED.COM"); },
-        "file is locked: LOCKED.COM");
-    add(
-        "delete a locked file", busy,
-        [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "LOCKED.COM")); },
-        "file is locked: LOCKED.COM");
-    add(
-        "rename onto a name in use", busy,
-        [](FileSystem& fs) { fs.renameFile(entryOf(fs, "OLD.DAT"), "B.DAT"); },
-        "a file with this name exists: B.DAT");
-    add(
-        "undelete beside a live file", busy,
-        [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "GONE.DAT", true)); },
-        "a file with this name exists");
-    add(
-        "undelete reused sectors", busy,
-        [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "REUSED.DAT", true)); },
-        "cannot undelete, sectors were reused");
-    add(
-        "undelete a broken chain", busy,
-        [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "BROKEN.DAT", true)); },
-        "cannot undelete, sector chain is broken");
-    add(
-        "delete a deleted file", busy,
-        [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "GONE.DAT", true)); },
-        "file already deleted");
-    add(
-        "undelete a live file", busy,
-        [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "OLD.DAT")); }, "file is not deleted");
-    add(
-        "write into a missing directory", busy,
-        [](FileSystem& fs) { writeNamed(fs, "NOWHERE", "NEW"); },
-        directories ? "directory not found: NOWHERE" : "this DOS has no subdirectories");
+    const MakeDisk busy =
+        dos2Disk(kind, [directories](Dos2Builder& b) { busyDos2(b, directories); });
+    addAttempts(table, kind.name, busy, busyDiskAttempts());
+    addAttempts(table, kind.name, busy,
+                {{"undelete a broken chain",
+                  [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "BROKEN.DAT", true)); },
+                  "cannot undelete, sector chain is broken"}});
+    addAttempts(
+        table, kind.name, dos2Disk(kind, fullDos2Directory),
+        {{"directory full", [](FileSystem& fs) { writeNamed(fs, "", "NEW"); }, "directory full"}});
     if (!directories) {
-        add(
-            "make a directory", busy, [](FileSystem& fs) { fs.makeDirectory("", "D", {}); },
-            "this DOS has no subdirectories");
+        const std::string flat = "this DOS has no subdirectories";
+        addAttempts(table, kind.name, busy,
+                    {{"write into a directory",
+                      [](FileSystem& fs) { writeNamed(fs, "NOWHERE", "NEW"); }, flat},
+                     {"make a directory", makeDirectoryD, flat}});
         return;
     }
-    add(
-        "make a directory over a file", busy,
-        [](FileSystem& fs) { fs.makeDirectory("", "OLD.DAT", {}); },
-        "a file with this name exists: OLD.DAT");
-    add(
-        "replace a directory", busy, [](FileSystem& fs) { writeNamed(fs, "", "GAMES"); },
-        "a directory with this name exists: GAMES");
-    add(
-        "delete a directory in use", busy,
-        [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "GAMES")); }, "directory not empty");
-    add(
-        "make a directory, no room", [kind] { return dos2Disk(kind, nearlyFullDos2); },
-        [](FileSystem& fs) { fs.makeDirectory("", "D", {}); },
-        "disk full (a directory needs 8 contiguous sectors)");
+    addAttempts(table, kind.name, busy, directoryAttempts());
+    addAttempts(table, kind.name, dos2Disk(kind, nearlyFullDos2),
+                {{"make a directory, no room", makeDirectoryD,
+                  "disk full (a directory needs 8 contiguous sectors)"}});
 }
 
-void addUnknownVtocRefusals(std::vector<Refusal>& table) {
+void addUnknownVtocRefusals(Table& table) {
     const Dos2Kind kind{"unknown VTOC", Dos2Variant::UnknownVtoc, 128, 720, 1, false};
-    const auto busy = [kind] { return dos2Disk(kind, [](Dos2Builder& b) { busyDos2(b, false); }); };
-    const std::string readOnly = "unknown VTOC format, the disk is read-only";
-    const std::pair<const char*, std::function<void(FileSystem&)>> changes[] = {
-        {"write", [](FileSystem& fs) { writeNamed(fs, "", "NEW"); }},
-        {"delete", [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "OLD.DAT")); }},
-        {"undelete", [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "GONE.DAT", true)); }},
-        {"rename", [](FileSystem& fs) { fs.renameFile(entryOf(fs, "OLD.DAT"), "NEW"); }},
-        {"clear", [](FileSystem& fs) { fs.clearFreeSpace(); }},
-    };
-    for (const auto& [what, change] : changes)
-        table.push_back({std::string("unknown VTOC: ") + what, busy, change, readOnly});
-    table.push_back({"unknown VTOC: make a directory", busy,
-                     [](FileSystem& fs) { fs.makeDirectory("", "D", {}); },
-                     "this DOS has no subdirectories"});
+    const MakeDisk busy = dos2Disk(kind, [](Dos2Builder& b) { busyDos2(b, false); });
+    addAttempts(table, kind.name, busy,
+                readOnlyAttempts("unknown VTOC format, the disk is read-only"));
+    addAttempts(table, kind.name, busy,
+                {{"make a directory", makeDirectoryD, "this DOS has no subdirectories"}});
 }
 
 // --- SpartaDOS ----------------------------------------------------------------------------------
 
 using SpartaSetup = std::function<void(SpartaBuilder&)>;
 
-std::unique_ptr<Disk> spartaDisk(const SpartaSetup& setup, std::uint16_t sectorSize = 128,
-                                 std::uint32_t sectorCount = 720, std::uint8_t version = 0x20) {
-    SpartaBuilder builder(sectorSize, sectorCount, version);
-    setup(builder);
-    auto disk = std::make_unique<Disk>();
-    disk->image = builder.image();
-    disk->fs = std::make_unique<SpartaFs>(disk->image);
-    return disk;
+MakeDisk spartaDisk(const SpartaSetup& setup, std::uint16_t sectorSize = 128,
+                    std::uint32_t sectorCount = 720, std::uint8_t version = 0x20) {
+    return [=] {
+        SpartaBuilder builder(sectorSize, sectorCount, version);
+        setup(builder);
+        auto disk = std::make_unique<Disk>();
+        disk->image = builder.image();
+        disk->fs = std::make_unique<SpartaFs>(disk->image);
+        return disk;
+    };
 }
 
-// As busyDos2; here the live GONE.DAT is LIVE.DAT renamed in place, and BROKEN.DAT's first map
-// lies off the disk.
+// See busyDiskAttempts; the live GONE.DAT is LIVE.DAT renamed in place, and BROKEN.DAT's first
+// map lies off the disk.
 void busySparta(SpartaBuilder& disk) {
     disk.addFile("OLD.DAT", Bytes(1000, 1));
     disk.addFile("B.DAT", Bytes(10, 2));
@@ -255,114 +276,57 @@ void fullSpartaDirectory(SpartaBuilder& disk) {
         disk.addFile("BIG\\G" + std::to_string(i), {}, {}, 0x10);
 }
 
-void addSpartaRefusals(std::vector<Refusal>& table) {
-    const auto busy = [] { return spartaDisk(busySparta); };
-    const auto add = [&](const std::string& what, std::function<std::unique_ptr<Disk>()> disk,
-                         std::function<void(FileSystem&)> change, const std::string& message) {
-        table.push_back({"SpartaDOS: " + what, std::move(disk), std::move(change), message});
-    };
-    add(
-        "replace, then disk full", busy,
-        [](FileSystem& fs) { fs.writeFile("", "OLD.DAT", moreThanFits(fs), {}); }, "disk full");
-    add(
-        "replace, then disk full (256-byte sectors)",
-        [] { return spartaDisk(busySparta, 256, 1440); },
-        [](FileSystem& fs) { fs.writeFile("", "OLD.DAT", moreThanFits(fs), {}); }, "disk full");
-    add(
-        "bitmap repaired, then disk full", [] { return spartaDisk(spartaWithLooseBitmap); },
-        [](FileSystem& fs) { fs.writeFile("", "NEW.DAT", moreThanFits(fs), {}); }, "disk full");
-    add(
-        "directory full", [] { return spartaDisk(fullSpartaDirectory, 256, 8000); },
-        [](FileSystem& fs) { writeNamed(fs, "BIG", "NEW"); }, "directory full");
-    add(
-        "make a directory, no room",
-        [] {
-            return spartaDisk(
-                [](SpartaBuilder& b) {
-                    for (std::uint32_t n = 4; n <= 97; ++n)
-                        b.setFree(n, false);
-                },
-                128, 100);
-        },
-        [](FileSystem& fs) { fs.makeDirectory("", "D", {}); }, "disk full");
-    add(
-        "replace a locked file", busy, [](FileSystem& fs) { writeNamed(fs, "", "LOCKED.COM"); },
-        "file is locked: LOCKED.COM");
-    add(
-        "delete a locked file", busy,
-        [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "LOCKED.COM")); },
-        "file is locked: LOCKED.COM");
-    add(
-        "replace a directory", busy, [](FileSystem& fs) { writeNamed(fs, "", "TOOLS"); },
-        "a directory with this name exists: TOOLS");
-    add(
-        "make a directory over a file", busy,
-        [](FileSystem& fs) { fs.makeDirectory("", "OLD.DAT", {}); },
-        "a file with this name exists: OLD.DAT");
-    add(
-        "rename onto a name in use", busy,
-        [](FileSystem& fs) { fs.renameFile(entryOf(fs, "OLD.DAT"), "B.DAT"); },
-        "a file with this name exists: B.DAT");
-    add(
-        "undelete beside a live file", busy,
-        [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "GONE.DAT", true)); },
-        "a file with this name exists");
-    add(
-        "undelete reused sectors", busy,
-        [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "REUSED.DAT", true)); },
-        "cannot undelete, sectors were reused");
-    add(
-        "undelete a broken map", busy,
-        [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "BROKEN.DAT", true)); },
-        "cannot undelete, sector map is broken");
-    add(
-        "delete a deleted file", busy,
-        [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "REUSED.DAT", true)); },
-        "file already deleted");
-    add(
-        "undelete a live file", busy,
-        [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "OLD.DAT")); }, "file is not deleted");
-    add(
-        "delete a directory in use", busy,
-        [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "TOOLS")); }, "directory not empty");
-    add(
-        "write into a missing directory", busy,
-        [](FileSystem& fs) { writeNamed(fs, "NOWHERE", "NEW"); }, "directory not found: NOWHERE");
-    add(
-        "delete through a looping map",
-        [] {
-            return spartaDisk([](SpartaBuilder& b) {
-                busySparta(b);
-                const std::uint32_t map = b.mapSectors("B.DAT")[0];
-                putLe16(b.sector(map).data(), map);  // +0 next map: itself
-            });
-        },
-        [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "B.DAT")); }, "damaged sector map");
-    add(
-        "clear with a directory off the disk",
-        [] {
-            return spartaDisk([](SpartaBuilder& b) {
-                busySparta(b);
-                putLe16(b.sector(b.mapSectors("TOOLS")[0]).data() + 4, 0xF000);  // +4 first data
-            });
-        },
-        [](FileSystem& fs) { fs.clearFreeSpace(); }, "damaged directory");
-    const auto version11 = [] { return spartaDisk(busySparta, 128, 720, 0x11); };
-    const std::string readOnly = "SpartaDOS 1.1 disks are read-only";
-    add(
-        "1.1: write", version11, [](FileSystem& fs) { writeNamed(fs, "", "NEW"); }, readOnly);
-    add(
-        "1.1: delete", version11, [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "OLD.DAT")); },
-        readOnly);
-    add(
-        "1.1: make a directory", version11, [](FileSystem& fs) { fs.makeDirectory("", "D", {}); },
-        readOnly);
-    add(
-        "1.1: clear", version11, [](FileSystem& fs) { fs.clearFreeSpace(); }, readOnly);
+void threeFreeSectors(SpartaBuilder& disk) {
+    for (std::uint32_t n = 4; n <= 97; ++n)
+        disk.setFree(n, false);
 }
 
-std::vector<Refusal> everyRefusal() {
-    std::vector<Refusal> table;
+void loopingMap(SpartaBuilder& disk) {
+    busySparta(disk);
+    const std::uint32_t map = disk.mapSectors("B.DAT")[0];
+    putLe16(disk.sector(map).data(), map);  // +0 next map: itself
+}
+
+void directoryOffTheDisk(SpartaBuilder& disk) {
+    busySparta(disk);
+    putLe16(disk.sector(disk.mapSectors("TOOLS")[0]).data() + 4, 0xF000);  // +4 first data
+}
+
+void addSpartaRefusals(Table& table) {
+    const std::string label = "SpartaDOS";
+    const MakeDisk busy = spartaDisk(busySparta);
+    addAttempts(table, label, busy, busyDiskAttempts());
+    addAttempts(table, label, busy, directoryAttempts());
+    addAttempts(table, label, busy,
+                {{"undelete a broken map",
+                  [](FileSystem& fs) { fs.undeleteFile(entryOf(fs, "BROKEN.DAT", true)); },
+                  "cannot undelete, sector map is broken"}});
+    addAttempts(table, label + " 256-byte sectors", spartaDisk(busySparta, 256, 1440),
+                {busyDiskAttempts().front()});
+    addAttempts(
+        table, label, spartaDisk(spartaWithLooseBitmap),
+        {{"bitmap repaired, then disk full",
+          [](FileSystem& fs) { fs.writeFile("", "NEW.DAT", moreThanFits(fs), {}); }, "disk full"}});
+    addAttempts(table, label, spartaDisk(fullSpartaDirectory, 256, 8000),
+                {{"directory full", [](FileSystem& fs) { writeNamed(fs, "BIG", "NEW"); },
+                  "directory full"}});
+    addAttempts(table, label, spartaDisk(threeFreeSectors, 128, 100),
+                {{"make a directory, no room", makeDirectoryD, "disk full"}});
+    addAttempts(
+        table, label, spartaDisk(loopingMap),
+        {{"delete through a looping map",
+          [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "B.DAT")); }, "damaged sector map"}});
+    addAttempts(table, label, spartaDisk(directoryOffTheDisk),
+                {{"clear with a directory off the disk",
+                  [](FileSystem& fs) { fs.clearFreeSpace(); }, "damaged directory"}});
+    const std::string readOnly = "SpartaDOS 1.1 disks are read-only";
+    const MakeDisk version11 = spartaDisk(busySparta, 128, 720, 0x11);
+    addAttempts(table, label + " 1.1", version11, readOnlyAttempts(readOnly));
+    addAttempts(table, label + " 1.1", version11, {{"make a directory", makeDirectoryD, readOnly}});
+}
+
+Table everyRefusal() {
+    Table table;
     for (const Dos2Kind& kind : dos2Kinds)
         addDos2Refusals(table, kind);
     addUnknownVtocRefusals(table);
@@ -375,7 +339,7 @@ TEST(FileSystemRollback, EveryRefusalLeavesTheImageByteIdentical) {
         SCOPED_TRACE(refusal.name);
         const auto disk = refusal.disk();
         const Bytes before = disk->image.toBytes();
-        EXPECT_EQ(errorOf([&] { refusal.change(*disk->fs); }), refusal.message);
+        EXPECT_EQ(errorOf([&] { refusal.attempt.change(*disk->fs); }), refusal.attempt.message);
         EXPECT_EQ(disk->image.toBytes(), before);
     }
 }
