@@ -34,28 +34,6 @@ bool segmentInMemory(const XexFile& file, const XexSegment& segment, const Memor
     return true;
 }
 
-// Whether memory holds what the first `count` segments load, later ones over earlier ones.
-::testing::AssertionResult segmentsInMemory(const XexFile& file, std::size_t count,
-                                            const Memory& memory) {
-    Memory image{};
-    std::vector<bool> loaded(image.size());
-    for (std::size_t k = 0; k < count; ++k) {
-        const XexSegment& segment = file.segments[k];
-        for (std::uint32_t i = 0; i < segment.length(); ++i) {
-            image[segment.start + i] = file.bytes[segment.dataOffset + i];
-            loaded[segment.start + i] = true;
-        }
-    }
-    for (std::uint32_t address = 0; address < image.size(); ++address) {
-        if (!loaded[address] || address == 0x02E2 || address == 0x02E3) continue;  // INITAD
-        if (memory[address] != image[address]) {
-            return ::testing::AssertionFailure() << "memory differs at $" << std::hex << address
-                                                 << " after " << std::dec << count << " segments";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Checks, whenever the loader jumps into an INIT routine, that exactly the segments up to that
 // INIT segment have arrived.
 class InitWatch {
