@@ -157,5 +157,29 @@ TEST(MenuBoot, ThePictureShowsWhileTheMenuLoadsAndEachProgramShowsTheLoadingText
     EXPECT_EQ(model.screenRow(14).substr(9, 22), "[" + std::string(20, '.') + "]");
 }
 
+// The menu stream's display points the spinner and the bar at the screen; a program that loads
+// there must not get them drawn into its data.
+TEST(MenuBoot, AProgramLoadingIntoTheScreenKeepsItsBytes) {
+    const Bytes intoScreen = XexBuilder()
+                                 .segment(0xBC40, patternBytes(960, 9))
+                                 .segment(0x3000, patternBytes(3000, 8))
+                                 .run(0x3000)
+                                 .bytes();
+    const std::string picture = "|\n[" + std::string(30, ' ') + "]";
+    for (bool withPicture : {false, true}) {
+        SCOPED_TRACE(withPicture ? "picture" : "text");
+        DiskFiles files{{smallPrograms()[0], {"screen.xex", intoScreen}}, "", {}};
+        if (withPicture) files.picture = Bytes(picture.begin(), picture.end());
+        const BuiltDisk disk = buildDisk(files);
+        EXPECT_EQ(disk.report.warnings,
+                  std::vector<std::string>{
+                      "SCREEN.XEX loads data to $BC40-$BFFF, where the spinner and the progress "
+                      "bar would be drawn ($BC40-$BFFF or $9C40-$9FFF): it loads without the "
+                      "Loading text"});
+        bootProgram(disk, intoScreen, 2, 0);
+        bootProgram(disk, files.xex[0].second, 1, 0);
+    }
+}
+
 }  // namespace
 }  // namespace atr::test

@@ -183,6 +183,19 @@ TEST(NoDosBoot, LoadingTextSpinnerAndFullProgressBarAreOnTheScreen) {
     EXPECT_EQ(model.cioRequests()[1].text.substr(0, 9), "Loading /");
 }
 
+TEST(NoDosBoot, TheLoadingPictureStaysWithItsSpinnerAndAFullBar) {
+    const std::string picture = "\n  Loading  \xE2\x94\x82\n\n  [" + std::string(30, ' ') + "]";
+    const Bytes xex = XexBuilder().segment(0x3000, patternBytes(6000, 6)).run(0x3000).bytes();
+    const BuiltDisk disk = buildDisk(DiskFiles{{{"game.xex", xex}}, "", Bytes(picture.begin(), picture.end())});
+    AtariModel model(disk.image);
+    const BootOutcome outcome = model.bootUntil(0x3000);
+    ASSERT_TRUE(outcome.reached) << outcome.failure;
+    EXPECT_TRUE(segmentsInMemory(parseXex(xex, "game"), 2, model.memory()));
+    EXPECT_EQ(model.screenRow(1).substr(0, 11), "  Loading  ");
+    EXPECT_NE(std::string("/-\\|").find(model.screenRow(1)[11]), std::string::npos);
+    EXPECT_EQ(model.screenRow(3).substr(2, 32), "[" + std::string(30, '.') + "]");
+}
+
 TEST(NoDosBoot, QuietDisksShowNothingAndKeepTheBorder) {
     const BootResult boot =
         buildAndBoot(XexBuilder().segment(0x3000, patternBytes(3000, 7)).bytes(), quiet());

@@ -1,5 +1,7 @@
 #include "nodos/nodos_disk_fixture.h"
 
+#include <cstdio>
+
 #include "fs/atr_error.h"
 
 namespace atr::test {
@@ -61,6 +63,15 @@ std::string buildError(const DiskFiles& files, const NoDosOptions& options) {
     return "";
 }
 
+Bytes sectorBytes(const DiskImage& image, std::uint32_t first, std::uint32_t count) {
+    Bytes bytes;
+    for (std::uint32_t n = first; n < first + count; ++n) {
+        const auto sector = image.sector(n);
+        bytes.insert(bytes.end(), sector.begin(), sector.end());
+    }
+    return bytes;
+}
+
 ::testing::AssertionResult segmentsInMemory(const XexFile& file, std::size_t count,
                                             const Memory& memory) {
     Memory image{};
@@ -75,8 +86,10 @@ std::string buildError(const DiskFiles& files, const NoDosOptions& options) {
     for (std::uint32_t address = 0; address < image.size(); ++address) {
         if (!loaded[address] || address == 0x02E2 || address == 0x02E3) continue;  // INITAD
         if (memory[address] != image[address]) {
-            return ::testing::AssertionFailure() << "memory differs at $" << std::hex << address
-                                                 << " after " << std::dec << count << " segments";
+            char where[8];
+            std::snprintf(where, sizeof where, "$%04X", address);
+            return ::testing::AssertionFailure()
+                   << "memory differs at " << where << " after " << count << " segments";
         }
     }
     return ::testing::AssertionSuccess();

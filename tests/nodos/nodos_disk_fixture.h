@@ -34,6 +34,9 @@ struct DiskFiles {
 BuiltDisk buildDisk(const DiskFiles& files, const NoDosOptions& options = {});
 std::string buildError(const DiskFiles& files, const NoDosOptions& options = {});
 
+// The bytes of `count` sectors from `first` on.
+Bytes sectorBytes(const DiskImage& image, std::uint32_t first, std::uint32_t count);
+
 // Whether memory holds what the first `count` segments load, later ones over earlier ones
 // (INITAD, which the loader clears, left out).
 ::testing::AssertionResult segmentsInMemory(const XexFile& file, std::size_t count,
