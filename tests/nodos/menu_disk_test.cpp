@@ -29,7 +29,8 @@ MenuStreamView menuStreamOf(const BuiltDisk& disk) {
     view.stream = sectorBytes(disk.image, report.menuFirstSector,
                               report.menuLastSector - report.menuFirstSector + 1);
     const Bytes header = {0xFF, 0xFF, 0x00, 0x07};
-    const auto found = std::search(view.stream.begin(), view.stream.end(), header.begin(), header.end());
+    const auto found =
+        std::search(view.stream.begin(), view.stream.end(), header.begin(), header.end());
     view.menu = static_cast<std::size_t>(found - view.stream.begin()) + 6;
     return view;
 }
@@ -78,7 +79,7 @@ TEST(MenuDisk, TwoProgramsWithoutMenuTextAreNamedAfterTheirFiles) {
     EXPECT_EQ(le16(menu + 155), loader.progressRoutine);
     const std::uint8_t* screen = menu + resources::menu0.size();
     EXPECT_EQ(Bytes(screen + 17, screen + 23), (Bytes{0x27, 0x21, 0x2D, 0x25, 0x33, 0}));  // GAMES
-    EXPECT_EQ(screen[2 * 40 + 5], 0x72);  // r
+    EXPECT_EQ(screen[2 * 40 + 5], 0x72);                                                   // r
     EXPECT_EQ(view.stream[view.menu + resources::menu0.size() + 960], 0);  // the end mark
 
     const Bytes first = sectorBytes(disk.image, report.programs[0].firstSector, 1);
@@ -134,9 +135,8 @@ TEST(MenuDisk, TheIntroRunsThroughInitWithTheHookUnlessItLoadsThere) {
     NoDosOptions options;
     options.intro = true;
     const Bytes intro = XexBuilder().segment(0x3000, {0x60}).run(0x3000).bytes();
-    const BuiltDisk disk =
-        buildDisk(DiskFiles{{{"intro.xex", intro}, {"game.xex", program(0x2000, 10, 1)}}, "", {}},
-                  options);
+    const BuiltDisk disk = buildDisk(
+        DiskFiles{{{"intro.xex", intro}, {"game.xex", program(0x2000, 10, 1)}}, "", {}}, options);
     EXPECT_TRUE(disk.report.hasIntro);
     EXPECT_EQ(disk.report.introProgram.name, "INTRO.XEX");
     EXPECT_EQ(disk.report.programs.size(), 1u);
@@ -164,9 +164,8 @@ TEST(MenuDisk, TheIntroRunsThroughInitWithTheHookUnlessItLoadsThere) {
 TEST(MenuDisk, TheLoaderStaysOutOfTheMenu) {
     NoDosOptions page7;
     page7.loaderPage = 7;
-    const DiskFiles files{{{"a.xex", program(0x2000, 10, 1)}, {"b.xex", program(0x2000, 10, 2)}},
-                          "",
-                          {}};
+    const DiskFiles files{
+        {{"a.xex", program(0x2000, 10, 1)}, {"b.xex", program(0x2000, 10, 2)}}, "", {}};
     EXPECT_EQ(buildError(files, page7),
               "the page $07 cannot be used for the loader (the file loads data there, or it is "
               "outside $05-$BE)");
@@ -209,7 +208,9 @@ TEST(MenuDisk, BadMenusAreRefusedAndNothingIsWritten) {
         {{two, "", Bytes(picture25.begin(), picture25.end())},
          {},
          "-x=screen: picture.txt has more than 24 lines (or is not 960 bytes)"},
-        {{{{"a.xex", xex}}, "", {}}, intro, "-x=intro: the intro and at least one program for the menu"},
+        {{{{"a.xex", xex}}, "", {}},
+         intro,
+         "-x=intro: the intro and at least one program for the menu"},
         {{eleven, "", {}}, {}, "a NoDOS menu has up to 10 programs (keys 1-9 and 0), not 11"},
         {{{{"a.xex", xex}, {"b.xex", XexBuilder().segment(0x01F0, {1}).bytes()}}, "", {}},
          {},

@@ -186,7 +186,8 @@ TEST(NoDosBoot, LoadingTextSpinnerAndFullProgressBarAreOnTheScreen) {
 TEST(NoDosBoot, TheLoadingPictureStaysWithItsSpinnerAndAFullBar) {
     const std::string picture = "\n  Loading  \xE2\x94\x82\n\n  [" + std::string(30, ' ') + "]";
     const Bytes xex = XexBuilder().segment(0x3000, patternBytes(6000, 6)).run(0x3000).bytes();
-    const BuiltDisk disk = buildDisk(DiskFiles{{{"game.xex", xex}}, "", Bytes(picture.begin(), picture.end())});
+    const BuiltDisk disk =
+        buildDisk(DiskFiles{{{"game.xex", xex}}, "", Bytes(picture.begin(), picture.end())});
     AtariModel model(disk.image);
     const BootOutcome outcome = model.bootUntil(0x3000);
     ASSERT_TRUE(outcome.reached) << outcome.failure;

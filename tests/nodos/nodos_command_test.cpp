@@ -66,19 +66,20 @@ TEST_F(NoDosCommand, MenuDiskWithPictureAndRawData) {
     const std::string picture = "\n  |\n  [" + std::string(20, ' ') + "]\n";
     writeBytes(dir / "pic.txt", Bytes(picture.begin(), picture.end()));
     writeBytes(dir / "data.bin", Bytes(300, 0x77));
-    const RunResult result = run({"games.atr", "-x=ed,screen=pic.txt", "game.xex", "b.xex",
-                                  "c.xex", "menu.txt", "-raw=data.bin@900"});
-    EXPECT_EQ(result.out,
-              "Created games.atr: NoDOS disk with a menu of 3 programs, 1040 sectors total\n"
-              "    12-24    menu\n"
-              "    25-34    1 GAME.XEX     1012 bytes of XEX (2 segments), run $2345  \"The game\"\n"
-              "    35-75    2 B.XEX        5006 bytes of XEX (1 segments), run $3000  \"b\"\n"
-              "    76-79    3 C.XEX        312 bytes of XEX (2 segments), run $4001  \"c\"\n"
-              "Sectors 1-79 used, sectors 80-1040 are free (-raw)\n"
-              "Loading screen in sectors 4-11\n"
-              "Loader (3 boot sectors) works in $0D00-$0EFF and the stack page while loading, "
-              "everything else is free\n"
-              "Wrote data.bin (300 bytes) to sectors 900-902\n");
+    const RunResult result = run({"games.atr", "-x=ed,screen=pic.txt", "game.xex", "b.xex", "c.xex",
+                                  "menu.txt", "-raw=data.bin@900"});
+    EXPECT_EQ(
+        result.out,
+        "Created games.atr: NoDOS disk with a menu of 3 programs, 1040 sectors total\n"
+        "    12-24    menu\n"
+        "    25-34    1 GAME.XEX     1012 bytes of XEX (2 segments), run $2345  \"The game\"\n"
+        "    35-75    2 B.XEX        5006 bytes of XEX (1 segments), run $3000  \"b\"\n"
+        "    76-79    3 C.XEX        312 bytes of XEX (2 segments), run $4001  \"c\"\n"
+        "Sectors 1-79 used, sectors 80-1040 are free (-raw)\n"
+        "Loading screen in sectors 4-11\n"
+        "Loader (3 boot sectors) works in $0D00-$0EFF and the stack page while loading, "
+        "everything else is free\n"
+        "Wrote data.bin (300 bytes) to sectors 900-902\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitCode, 0);
     const RunResult listing = run({"games.atr", "-i"});
@@ -101,7 +102,8 @@ TEST_F(NoDosCommand, IntroLineAndMissingFiles) {
          std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"m.atr", "-x", "game.xex", "game.xex", "missing.txt"},
               "Error: cannot open missing.txt\n"},
-             {{"m.atr", "-x=screen=missing.pic", "game.xex"}, "Error: cannot open missing.pic\n"}}) {
+             {{"m.atr", "-x=screen=missing.pic", "game.xex"},
+              "Error: cannot open missing.pic\n"}}) {
         const RunResult result = run(arguments);
         EXPECT_EQ(result.err, error);
         EXPECT_EQ(result.exitCode, 1);
