@@ -8,6 +8,7 @@
 
 .include "atari.inc"
 .include "init_routine.inc"
+.include "screen_editor.inc"
 
 PATCHED      = 0                ; filled in by the builder
 MAX_PROGRAMS = 10               ; keys 1-9 and 0
@@ -69,16 +70,7 @@ start:  lda #NMI_VBI_ONLY
         lda #CIO_CLOSE
         sta ICCOM
         jsr CIOV
-        ldx #0
-        lda #CIO_OPEN
-        sta ICCOM
-        lda #<editor
-        sta ICBAL
-        lda #>editor
-        sta ICBAH
-        lda #OPEN_READ_WRITE
-        sta ICAX1
-        jsr CIOV
+        open_screen_editor editor
         lda #1
         sta CRSINH                      ; cursor off
         jsr clear_screen
