@@ -6,6 +6,7 @@
 #include "nodos/boot_sectors.h"
 #include "nodos/disk_size.h"
 #include "nodos/menu_program.h"
+#include "nodos/menu_stream.h"
 #include "nodos/menu_text.h"
 #include "nodos/nodos_stream.h"
 #include "nodos/stream_display.h"
@@ -74,59 +75,6 @@ Bytes buildMenuProgram(const MenuParts& parts, const MenuText& text) {
         names.push_back(program->record.name);
     }
     return makeMenuProgram(names, menuScreen(text.introLines, titles));
-}
-
-bool introLoadsIntoHook(const SourceProgram& intro) {
-    const AddressRange hook = introHookRange();
-    for (const XexSegment& segment : intro.file.segments) {
-        if (segment.start <= hook.last && segment.end >= hook.first) return true;
-    }
-    return false;
-}
-
-const std::vector<Bytes>* packedSegmentsOf(const SourceProgram& program) {
-    return program.packedSegments.empty() ? nullptr : &program.packedSegments;
-}
-
-// The intro, started through INIT at once: the segment behind it sets RUN to the menu and INIT
-// to the intro. With the hook, the intro may also leave through JMP (DOSVEC).
-void appendIntro(Bytes& stream, SourceProgram& intro, const LoaderInfo& loader, bool hook) {
-    if (hook) {
-        const Bytes segments = introHookSegments(loader);
-        stream.insert(stream.end(), segments.begin(), segments.end());
-    }
-    intro.record.packedCount = appendProgramBytes(stream, intro.file, packedSegmentsOf(intro));
-    const std::uint32_t run = intro.record.runAddress;
-    stream.insert(stream.end(),
-                  {0xE0, 0x02, 0xE3, 0x02, 0x00, 0x07, static_cast<std::uint8_t>(run & 0xFF),
-                   static_cast<std::uint8_t>(run >> 8)});
-    if (hook) {
-        const Bytes restore = introHookRestoreSegment();
-        stream.insert(stream.end(), restore.begin(), restore.end());
-    }
-}
-
-struct MenuStream {
-    Bytes bytes;
-    std::size_t menuOffset = 0;  // of the menu program's first byte
-    ProgressPatch progress;
-};
-
-MenuStream buildMenuStream(const MenuParts& parts, const Bytes& menu, const LoaderInfo& loader,
-                           const StreamDisplay& display, bool hook) {
-    MenuStream stream;
-    Bytes& bytes = stream.bytes;
-    appendRunPreset(bytes, menuAddress);
-    appendBasicOff(bytes);
-    if (display.display) stream.progress = appendLoadingRoutine(bytes, loader, *display.display);
-    if (parts.intro != nullptr) appendIntro(bytes, *parts.intro, loader, hook);
-    const std::uint32_t menuEnd = menuAddress + static_cast<std::uint32_t>(menu.size()) - 1;
-    bytes.insert(bytes.end(), {0xFF, 0xFF, 0x00, 0x07, static_cast<std::uint8_t>(menuEnd & 0xFF),
-                               static_cast<std::uint8_t>(menuEnd >> 8)});
-    stream.menuOffset = bytes.size();
-    bytes.insert(bytes.end(), menu.begin(), menu.end());
-    appendEndMark(bytes);
-    return stream;
 }
 
 StreamDisplay menuStreamDisplay(const MenuParts& parts, const LoaderInfo& loader,
@@ -219,7 +167,7 @@ NoDosReport buildMenuDisk(std::vector<SourceProgram>& files, const std::filesyst
         menuStreamDisplay(parts, loader, options, picture, report.warnings);
     std::vector<ProgramStream> streams =
         buildProgramStreams(parts, loader, options, report.warnings);
-    const bool hook = parts.intro != nullptr && !introLoadsIntoHook(*parts.intro);
+    const bool hook = parts.intro != nullptr && !introLoadsIntoHook(parts.intro->file);
     if (parts.intro != nullptr && !hook) {
         const AddressRange range = introHookRange();
         report.warnings.push_back(formatText(
@@ -227,7 +175,7 @@ NoDosReport buildMenuDisk(std::vector<SourceProgram>& files, const std::filesyst
             "the intro has to end with RTS",
             range.first, range.last));
     }
-    MenuStream menuStream = buildMenuStream(parts, menu, loader, display, hook);
+    MenuStream menuStream = buildMenuStream(parts.intro, menu, loader, display.display, hook);
 
     const std::uint32_t pictureSectors = picture ? pictureSectorCount : 0;
     describeMenu(report, parts, menuStream, loader.bootSectors + pictureSectors + 1);

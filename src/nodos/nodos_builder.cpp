@@ -87,7 +87,7 @@ NoDosReport buildSingleProgramDisk(SourceProgram& program, const std::filesystem
     StreamContents contents;
     contents.basicOff = true;
     contents.loading = display.display;
-    if (!program.packedSegments.empty()) contents.packedSegments = &program.packedSegments;
+    contents.packedSegments = packedSegmentsOf(program);
     ProgramStream stream = buildProgramStream(program.file, loader, contents);
 
     NoDosProgram& record = program.record;

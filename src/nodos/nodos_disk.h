@@ -27,6 +27,11 @@ struct SourceProgram {
     std::vector<Bytes> packedSegments;  // per segment its ZX02 data; empty: stored as it is
 };
 
+// The packed segments to hand to the stream builder; nothing when the file is not packed.
+inline const std::vector<Bytes>* packedSegmentsOf(const SourceProgram& program) {
+    return program.packedSegments.empty() ? nullptr : &program.packedSegments;
+}
+
 // Reads and checks the files in command-line order, each with its own 8.3 name.
 std::vector<SourceProgram> readPrograms(const std::vector<std::filesystem::path>& paths);
 

@@ -4,19 +4,9 @@
 
 namespace atr {
 
-namespace {
-
-std::uint8_t low(std::uint32_t value) {
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
-std::uint8_t high(std::uint32_t value) {
-    return static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
-}  // namespace
-
 void appendRunPreset(Bytes& stream, std::uint32_t address) {
-    stream.insert(stream.end(), {0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, low(address), high(address)});
+    stream.insert(stream.end(),
+                  {0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, lowByte(address), highByte(address)});
 }
 
 void appendBasicOff(Bytes& stream) {
@@ -34,7 +24,7 @@ int appendProgramBytes(Bytes& stream, const XexFile& file, const std::vector<Byt
                                (*packed)[i].size() < segment.length();
         if (!usePacked) continue;
         stream.insert(stream.end(), file.bytes.begin() + copied, file.bytes.begin() + header);
-        stream.insert(stream.end(), {0x00, 0x00, low(segment.start), high(segment.start)});
+        stream.insert(stream.end(), {0x00, 0x00, lowByte(segment.start), highByte(segment.start)});
         stream.insert(stream.end(), (*packed)[i].begin(), (*packed)[i].end());
         copied = segment.dataOffset + segment.length();
         ++packedCount;

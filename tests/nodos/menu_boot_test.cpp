@@ -157,6 +157,19 @@ TEST(MenuBoot, ThePictureShowsWhileTheMenuLoadsAndEachProgramShowsTheLoadingText
     EXPECT_EQ(model.screenRow(14).substr(9, 22), "[" + std::string(20, '.') + "]");
 }
 
+TEST(MenuBoot, KeyZeroLoadsTheTenthProgram) {
+    DiskFiles files;
+    for (std::uint8_t k = 1; k <= 10; ++k) {
+        files.xex.emplace_back("p" + std::to_string(k) + ".xex",
+                               XexBuilder().segment(0x2000, patternBytes(300, k)).bytes());
+    }
+    NoDosOptions quiet;
+    quiet.showLoading = false;
+    const BuiltDisk disk = buildDisk(files, quiet);
+    bootProgram(disk, files.xex[9].second, 0, 0);
+    bootProgram(disk, files.xex[8].second, 9, 0);
+}
+
 // The menu stream's display points the spinner and the bar at the screen; a program that loads
 // there must not get them drawn into its data.
 TEST(MenuBoot, AProgramLoadingIntoTheScreenKeepsItsBytes) {
