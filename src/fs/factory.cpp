@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fs/engines.h"
+#include "fs/names.h"
 
 namespace atr {
 
@@ -37,7 +38,44 @@ constexpr EngineTest enginesInOrder[] = {
     tryRawAtxFs,          // an ATX image that no DOS reads
 };
 
+// DOS.SYS names its autorun pattern as "*.AR0" (MyDOS) or "*.WR0" (WolfDOS); "WR" wins.
+std::string autorunExtensionInDosSys(const Bytes& dosSys) {
+    std::string extension;
+    for (std::size_t p = 0; p + 4 < dosSys.size(); ++p) {
+        if (dosSys[p] != '*') continue;
+        std::size_t q = p + 1;
+        if (dosSys[q] == '.') ++q;
+        if (q + 2 >= dosSys.size() || dosSys[q + 1] != 'R' || dosSys[q + 2] != '0') continue;
+        if (dosSys[q] == 'W') extension = "WR";
+        if (dosSys[q] == 'A' && extension.empty()) extension = "AR";
+    }
+    return extension;
+}
+
 }  // namespace
+
+bool learnDosIdentity(FileSystem& fs) {
+    const Bytes area = bootArea(*fs.image);
+    if (containsText(area, "????????AR0") && containsText(area, "FreeDOS")) {
+        fs.autorunExtension = "AR";
+        fs.isFreeDos = true;
+        fs.isFreeDos2 = containsText(area, "FreeDOS 2");
+        return false;
+    }
+    bool hasDosSys = false;
+    try {
+        for (const DirEntry& entry : fs.listDirectory(false)) {
+            if (entry.isDirectory || upperCase(entry.fileName) != "DOS.SYS") continue;
+            hasDosSys = true;
+            const std::string extension = autorunExtensionInDosSys(fs.readFile(entry));
+            if (!extension.empty()) fs.autorunExtension = extension;
+            break;
+        }
+    } catch (const AtrError&) {
+        // A damaged DOS.SYS only means no autorun convention is known.
+    }
+    return hasDosSys;
+}
 
 Bytes bootArea(const DiskImage& image) {
     Bytes area;

@@ -1,5 +1,4 @@
-// The factory's DOS 2 family test, and what the disk tells of its DOS: FreeDOS names itself in
-// the boot area, MyDOS and WolfDOS name their autorun files in DOS.SYS.
+// The factory's DOS 2 family test, with the MyDOS autorun convention for a volume without DOS.SYS.
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_layout.h"
 #include "fs/engines.h"
@@ -10,43 +9,13 @@ namespace atr {
 
 namespace {
 
-// DOS.SYS names its autorun pattern as "*.AR0" (MyDOS) or "*.WR0" (WolfDOS).
-std::string autorunExtensionInDosSys(const Bytes& dosSys) {
-    std::string extension;
-    for (std::size_t p = 0; p + 4 < dosSys.size(); ++p) {
-        if (dosSys[p] != '*') continue;
-        std::size_t q = p + 1;
-        if (dosSys[q] == '.') ++q;
-        if (q + 2 >= dosSys.size() || dosSys[q + 1] != 'R' || dosSys[q + 2] != '0') continue;
-        if (dosSys[q] == 'W') extension = "WR";
-        if (dosSys[q] == 'A' && extension.empty()) extension = "AR";
-    }
-    return extension;
-}
-
-void learnDosIdentity(Dos2Fs& fs) {
-    const Bytes area = bootArea(*fs.image);
-    if (containsText(area, "????????AR0") && containsText(area, "FreeDOS")) {
+// A MyDOS volume that carries no DOS yet (a new disk from a template) takes the MyDOS
+// convention, so files can be given autorun names before the DOS files are copied on.
+void learnDos2Identity(Dos2Fs& fs) {
+    const bool hasDosSys = learnDosIdentity(fs);
+    if (!hasDosSys && !fs.isFreeDos && fs.variant() == Dos2Variant::MyDos) {
         fs.autorunExtension = "AR";
-        fs.isFreeDos = true;
-        fs.isFreeDos2 = containsText(area, "FreeDOS 2");
-        return;
     }
-    bool hasDosSys = false;
-    try {
-        for (const DirEntry& entry : fs.listDirectory(false)) {
-            if (entry.isDirectory || upperCase(entry.fileName) != "DOS.SYS") continue;
-            hasDosSys = true;
-            const std::string extension = autorunExtensionInDosSys(fs.readFile(entry));
-            if (!extension.empty()) fs.autorunExtension = extension;
-            break;
-        }
-    } catch (const AtrError&) {
-        // A damaged DOS.SYS only means no autorun convention is known.
-    }
-    // A MyDOS volume that carries no DOS yet (a new disk from a template) takes the MyDOS
-    // convention, so files can be given autorun names before the DOS files are copied on.
-    if (!hasDosSys && fs.variant() == Dos2Variant::MyDos) fs.autorunExtension = "AR";
 }
 
 }  // namespace
@@ -57,7 +26,7 @@ std::unique_ptr<FileSystem> tryDos2Fs(DiskImage& image) {
     const auto variant = detectDos2Variant(image);
     if (!variant) return nullptr;
     auto fs = std::make_unique<Dos2Fs>(image, *variant);
-    learnDosIdentity(*fs);
+    learnDos2Identity(*fs);
     return fs;
 }
 

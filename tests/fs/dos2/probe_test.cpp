@@ -1,5 +1,5 @@
-// The autorun convention the DOS 2 test gives a disk it accepts: from its DOS.SYS, or for a
-// MyDOS volume without one, the MyDOS convention. Other DOSes have none.
+// The autorun convention a disk gets: from its DOS.SYS, or for a MyDOS volume without one, the
+// MyDOS convention.
 #include <gtest/gtest.h>
 
 #include "fs/factory.h"
@@ -39,12 +39,16 @@ TEST(Dos2Probe, AutorunFromDosSysOrTheMyDosDefault) {
     }
 }
 
-TEST(Dos2Probe, OtherDosesHaveNoAutorunConvention) {
-    SpartaBuilder disk;
-    disk.addFile("DOS.SYS", text("runs D:*.AR0 at boot"));
-    const auto fs = openFileSystem(disk.image());
+// The DOS.SYS rule is the factory's, whatever engine reads the disk; only the MyDOS default is
+// the DOS 2 family's own.
+TEST(Dos2Probe, OtherDosesTakeTheConventionOfTheirDosSys) {
+    SpartaBuilder withDosSys;
+    withDosSys.addFile("DOS.SYS", text("runs D:*.AR0 at boot"));
+    const auto fs = openFileSystem(withDosSys.image());
     EXPECT_EQ(fs->dosName().substr(0, 9), "SpartaDOS");
-    EXPECT_EQ(fs->autorunExtension, "");
+    EXPECT_EQ(fs->autorunExtension, "AR");
+    SpartaBuilder without;
+    EXPECT_EQ(openFileSystem(without.image())->autorunExtension, "");
 }
 
 }  // namespace
