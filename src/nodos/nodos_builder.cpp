@@ -12,6 +12,7 @@
 #include "nodos/nodos_stream.h"
 #include "nodos/program_names.h"
 #include "nodos/trace.h"
+#include "nodos/zx02_pack.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
 
@@ -119,10 +120,16 @@ LoadingChoice chooseLoading(const XexFile& file, const LoaderInfo& loader,
 }
 
 ProgramStream buildStream(const SourceProgram& program, const LoaderInfo& loader,
-                          const LoadingChoice& loading, NoDosProgram& record) {
+                          const LoadingChoice& loading, bool pack, NoDosProgram& record) {
     StreamContents contents;
     contents.basicOff = true;
     contents.loading = loading.display;
+    std::vector<std::vector<Bytes>> packed;
+    if (pack) {
+        const XexFile* const files[] = {&program.file};
+        packed = packSegments(files);
+        contents.packedSegments = &packed.front();
+    }
     ProgramStream stream = buildProgramStream(program.file, loader, contents);
     record.packedCount = stream.packedCount;
     record.bytesOnDisk = stream.bytes.size();
@@ -161,7 +168,8 @@ NoDosReport buildSingleProgramDisk(const std::filesystem::path& xexPath,
     SourceProgram program = readProgram(xexPath, false);
     const std::uint32_t page = chooseProgramPage(program.file, loader, options, report.warnings);
     const LoadingChoice loading = chooseLoading(program.file, loader, options, report.warnings);
-    const ProgramStream stream = buildStream(program, loader, loading, program.record);
+    const ProgramStream stream =
+        buildStream(program, loader, loading, options.pack, program.record);
     describeProgram(report, program.record);
     describeLoader(report, loader, page, options, loading);
     report.totalSectors =

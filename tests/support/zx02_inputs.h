@@ -1,0 +1,28 @@
+#pragma once
+// Segment contents shaped like what programs hold, for checking and measuring the ZX02 packer:
+// runs of one byte, text, screens, random bytes, counters, and the segments of real programs.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/bytes.h"
+
+namespace atr::test {
+
+// Program: pieces of the other shapes one after the other, some repeated, as code and data mix.
+enum class Shape { Run, Text, Screen, Random, Counter, MixedRuns, Program };
+
+Bytes shapedBytes(Shape shape, std::size_t length, std::uint32_t seed = 1);
+const char* shapeName(Shape shape);
+
+struct NamedSegment {
+    std::string name;
+    Bytes bytes;
+};
+
+// The data of every segment of every XEX file in `folder` (files that are no XEX are skipped).
+std::vector<NamedSegment> corpusSegments(const std::filesystem::path& folder);
+
+}  // namespace atr::test
