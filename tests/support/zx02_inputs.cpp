@@ -122,6 +122,25 @@ const char* shapeName(Shape shape) {
     return names[static_cast<int>(shape)];
 }
 
+std::vector<NamedSegment> xexSegments(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    Bytes bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    std::vector<NamedSegment> segments;
+    try {
+        const XexFile xex = parseXex(bytes, file.string());
+        for (const XexSegment& segment : xex.segments) {
+            const auto data = xex.bytes.begin() + static_cast<long>(segment.dataOffset);
+            char start[8];
+            std::snprintf(start, sizeof start, " $%04X", segment.start);
+            segments.push_back(
+                {file.filename().string() + start, Bytes(data, data + segment.length())});
+        }
+    } catch (const AtrError&) {
+        // not a XEX file
+    }
+    return segments;
+}
+
 std::vector<NamedSegment> corpusSegments(const std::filesystem::path& folder) {
     std::vector<NamedSegment> segments;
     if (!std::filesystem::is_directory(folder)) return segments;
@@ -129,21 +148,9 @@ std::vector<NamedSegment> corpusSegments(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    for (const std::filesystem::path& path : files) {
-        std::ifstream stream(path, std::ios::binary);
-        Bytes bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-        try {
-            const XexFile file = parseXex(bytes, path.string());
-            for (const XexSegment& segment : file.segments) {
-                const auto data = file.bytes.begin() + static_cast<long>(segment.dataOffset);
-                char start[8];
-                std::snprintf(start, sizeof start, " $%04X", segment.start);
-                segments.push_back(
-                    {path.filename().string() + start, Bytes(data, data + segment.length())});
-            }
-        } catch (const AtrError&) {
-            // not a XEX file
-        }
+    for (const std::filesystem::path& file : files) {
+        std::vector<NamedSegment> more = xexSegments(file);
+        segments.insert(segments.end(), more.begin(), more.end());
     }
     return segments;
 }

@@ -22,7 +22,9 @@ struct NamedSegment {
     Bytes bytes;
 };
 
-// The data of every segment of every XEX file in `folder` (files that are no XEX are skipped).
+// The data of every segment of a XEX file; none when it is no XEX.
+std::vector<NamedSegment> xexSegments(const std::filesystem::path& file);
+// The same for every file in `folder`, in name order.
 std::vector<NamedSegment> corpusSegments(const std::filesystem::path& folder);
 
 }  // namespace atr::test
