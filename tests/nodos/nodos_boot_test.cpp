@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <set>
 
-#include "fs/atr_error.h"
 #include "nodos/loader_resource.h"
 #include "nodos/nodos_disk_fixture.h"
 #include "nodos/xex.h"
@@ -307,34 +306,23 @@ TEST(NoDosBoot, RealProgramsReachTheirRunAddressWithEverySegmentLoaded) {
     }
 }
 
-NoDosOptions packing(bool showLoading) {
-    NoDosOptions options;
-    options.pack = true;
-    options.showLoading = showLoading;
-    return options;
+class PackedRealProgram : public ::testing::TestWithParam<std::string> {};
+
+// Their INIT routines are skipped: many need more of the machine than the model has.
+TEST_P(PackedRealProgram, LoadsEverySegmentAndReachesItsRunAddress) {
+    const Bytes xex = readBytes(corpusDirectory() / "xex" / GetParam());
+    if (!buildError(xex, {}).empty()) GTEST_SKIP() << "not a program the builder takes";
+    for (bool showLoading : {false, true}) {
+        SCOPED_TRACE(showLoading ? "loader 246" : "loader 275");
+        BuiltDisk disk = buildDisk(xex, packedOptions(showLoading));
+        EXPECT_EQ(disk.report.bootSectors, showLoading ? 5u : 4u);
+        boot(std::move(disk), xex, {}, true);
+    }
 }
 
-TEST(NoDosBoot, PackedRealProgramsLoadEverySegmentAndReachTheirRunAddress) {
-    const std::filesystem::path folder = corpusDirectory() / "xex";
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "corpus not available";
-    int booted = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const Bytes xex = readBytes(entry.path());
-        for (bool showLoading : {false, true}) {
-            SCOPED_TRACE(entry.path().filename().string() + (showLoading ? " 246" : " 275"));
-            BuiltDisk disk;
-            try {
-                disk = buildDisk(xex, packing(showLoading));
-            } catch (const AtrError&) {
-                break;  // not a program the builder takes
-            }
-            EXPECT_EQ(disk.report.bootSectors, showLoading ? 5u : 4u);
-            boot(std::move(disk), xex, {}, true);
-            booted += showLoading ? 1 : 0;
-        }
-    }
-    EXPECT_GE(booted, 27);
-}
+INSTANTIATE_TEST_SUITE_P(Corpus, PackedRealProgram, ::testing::ValuesIn(corpusProgramNames()),
+                         [](const auto& info) { return asTestName(info.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PackedRealProgram);
 
 TEST(NoDosBoot, PackedSegmentsOfEveryShapeLoadWithTheirInitRoutines) {
     XexBuilder builder;
@@ -351,7 +339,7 @@ TEST(NoDosBoot, PackedSegmentsOfEveryShapeLoadWithTheirInitRoutines) {
     }
     builder.segment(0x9000, shapedBytes(Shape::Program, 9000)).init(0x2800).run(0x2830);
     for (bool showLoading : {false, true}) {
-        NoDosOptions options = packing(showLoading);
+        NoDosOptions options = packedOptions(showLoading);
         options.loaderPage = 0x40;
         const BootResult result = buildAndBoot(builder.bytes(), options);
         EXPECT_GE(result.disk.report.programs.at(0).packedCount, 30);

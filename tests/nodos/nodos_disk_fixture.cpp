@@ -15,6 +15,13 @@ BuiltDisk buildDisk(const Bytes& xex, const NoDosOptions& options) {
     return disk;
 }
 
+NoDosOptions packedOptions(bool showLoading) {
+    NoDosOptions options;
+    options.pack = true;
+    options.showLoading = showLoading;
+    return options;
+}
+
 std::string buildError(const Bytes& xex, const NoDosOptions& options) {
     TempDir dir;
     writeBytes(dir / "game.xex", xex);

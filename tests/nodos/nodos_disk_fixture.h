@@ -14,6 +14,8 @@ struct BuiltDisk {
 };
 
 BuiltDisk buildDisk(const Bytes& xex, const NoDosOptions& options = {});
+// -x=pack, with or without the loading display.
+NoDosOptions packedOptions(bool showLoading = true);
 // The build's error message; "" when it succeeded. No image file may be left behind.
 std::string buildError(const Bytes& xex, const NoDosOptions& options = {});
 

@@ -12,13 +12,6 @@
 namespace atr::test {
 namespace {
 
-NoDosOptions packed(bool showLoading = true) {
-    NoDosOptions options;
-    options.pack = true;
-    options.showLoading = showLoading;
-    return options;
-}
-
 Bytes streamOf(const BuiltDisk& disk) {
     const NoDosProgram& program = disk.report.programs.at(0);
     Bytes bytes;
@@ -30,10 +23,10 @@ Bytes streamOf(const BuiltDisk& disk) {
 
 TEST(NoDosPack, PackingUsesLoaders275And246) {
     const Bytes xex = XexBuilder().segment(0x3000, shapedBytes(Shape::Text, 2000)).bytes();
-    const BuiltDisk quiet = buildDisk(xex, packed(false));
+    const BuiltDisk quiet = buildDisk(xex, packedOptions(false));
     EXPECT_EQ(quiet.report.bootSectors, 4u);
     EXPECT_TRUE(quiet.report.packed);
-    const BuiltDisk loading = buildDisk(xex, packed(true));
+    const BuiltDisk loading = buildDisk(xex, packedOptions(true));
     EXPECT_EQ(loading.report.bootSectors, 5u);
     EXPECT_TRUE(loading.report.spinnerShown);
     EXPECT_TRUE(loading.report.progressShown);
@@ -73,7 +66,7 @@ TEST(NoDosPack, OnlySegmentsThatGetShorterAreStoredPacked) {
                           .segment(0x6000, sixteen)
                           .run(0x2000)
                           .bytes();
-    const BuiltDisk disk = buildDisk(xex, packed(false));
+    const BuiltDisk disk = buildDisk(xex, packedOptions(false));
     const NoDosProgram& program = disk.report.programs.at(0);
     EXPECT_EQ(program.segmentCount, 6);
     EXPECT_EQ(program.packedCount, 2);
@@ -97,7 +90,7 @@ TEST(NoDosPack, AProgramThatDoesNotFitPackedIsAnErrorAndNoFile) {
                           .segment(0x2000, shapedBytes(Shape::Random, 30000))
                           .segment(0x9000, shapedBytes(Shape::Text, 8000))
                           .bytes();
-    NoDosOptions options = packed(false);
+    NoDosOptions options = packedOptions(false);
     options.sectors = 200;
     const std::string error = buildError(xex, options);
     EXPECT_EQ(error.substr(0, 19 + std::to_string(xex.size()).size()),

@@ -6,9 +6,6 @@
 // segment and the whole benchmark corpus as well.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "nodos/zx02_compress.h"
 #include "support/run_vorka.h"
 #include "support/zx02_inputs.h"
@@ -25,36 +22,17 @@ constexpr std::size_t largestCompared = 2048;
 constexpr bool optimisedBuild = false;
 #endif
 
-std::filesystem::path corpusPrograms() {
-    return corpusDirectory() / "xex";
-}
-
-std::vector<std::string> corpusFileNames() {
-    std::vector<std::string> names;
-    if (!std::filesystem::is_directory(corpusPrograms())) return names;
-    for (const auto& entry : std::filesystem::directory_iterator(corpusPrograms()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class Zx02SlowCorpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Zx02SlowCorpus, EverySegmentPacksLikeTheDirectParse) {
-    for (const NamedSegment& segment : xexSegments(corpusPrograms() / GetParam())) {
+    for (const NamedSegment& segment : xexSegments(corpusDirectory() / "xex" / GetParam())) {
         if (segment.bytes.size() > largestCompared) continue;
         EXPECT_EQ(zx02Compress(segment.bytes), zx02CompressDirect(segment.bytes)) << segment.name;
     }
 }
 
-std::string testName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Zx02SlowCorpus, ::testing::ValuesIn(corpusFileNames()), testName);
+INSTANTIATE_TEST_SUITE_P(Files, Zx02SlowCorpus, ::testing::ValuesIn(corpusProgramNames()),
+                         [](const auto& info) { return asTestName(info.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Zx02SlowCorpus);
 
 TEST(Zx02Slow, ASegmentLongerThanTheLargestOffsetPacksLikeTheDirectParse) {

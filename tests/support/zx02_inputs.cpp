@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "fs/atr_error.h"
 #include "nodos/xex.h"
+#include "support/run_vorka.h"
 
 namespace atr::test {
 
@@ -153,6 +155,23 @@ std::vector<NamedSegment> corpusSegments(const std::filesystem::path& folder) {
         segments.insert(segments.end(), more.begin(), more.end());
     }
     return segments;
+}
+
+std::vector<std::string> corpusProgramNames() {
+    std::vector<std::string> names;
+    const std::filesystem::path folder = corpusDirectory() / "xex";
+    if (!std::filesystem::is_directory(folder)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string asTestName(const std::string& name) {
+    std::string result;
+    for (char c : name)
+        result += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return result;
 }
 
 }  // namespace atr::test

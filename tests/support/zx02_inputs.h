@@ -27,4 +27,9 @@ std::vector<NamedSegment> xexSegments(const std::filesystem::path& file);
 // The same for every file in `folder`, in name order.
 std::vector<NamedSegment> corpusSegments(const std::filesystem::path& folder);
 
+// The names of the corpus's program files (corpusDirectory() / "xex"), in order; none without
+// the corpus. As test names: letters and digits, everything else "_".
+std::vector<std::string> corpusProgramNames();
+std::string asTestName(const std::string& name);
+
 }  // namespace atr::test

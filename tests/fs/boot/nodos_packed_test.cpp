@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "fs/atr_error.h"
 #include "fs/boot/nodos_files.h"
 #include "nodos/nodos_disk_fixture.h"
+#include "support/error_of.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
 #include "support/zx02_inputs.h"
@@ -14,20 +14,8 @@
 namespace atr::test {
 namespace {
 
-NoDosOptions packed(bool showLoading = true) {
-    NoDosOptions options;
-    options.pack = true;
-    options.showLoading = showLoading;
-    return options;
-}
-
 std::string readError(const DiskImage& image) {
-    try {
-        readNoDosFiles(image);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
+    return errorOf([&image] { readNoDosFiles(image); });
 }
 
 // A text segment that packs well, one too short to try, random bytes that do not get shorter.
@@ -56,7 +44,7 @@ std::size_t packedHeaderOffset(const DiskImage& image, std::uint16_t start) {
 TEST(NoDosPackedFiles, APackedProgramReadsBackAsTheXexItWasBuiltFrom) {
     const Bytes xex = mixedProgram();
     for (bool showLoading : {true, false}) {
-        const BuiltDisk disk = buildDisk(xex, packed(showLoading));
+        const BuiltDisk disk = buildDisk(xex, packedOptions(showLoading));
         EXPECT_EQ(disk.report.programs.at(0).packedCount, 2);
         const std::vector<NoDosFile> files = readNoDosFiles(disk.image);
         ASSERT_EQ(files.size(), 1u);
@@ -72,14 +60,14 @@ TEST(NoDosPackedFiles, RealProgramsReadBackByteForByte) {
     if (!std::filesystem::exists(folder)) GTEST_SKIP() << "corpus not available";
     for (const char* name : {"yoomp_pa.xex", "madpascal_pacmad.xex", "orneta.xex"}) {
         const Bytes xex = readBytes(folder / name);
-        const BuiltDisk disk = buildDisk(xex, packed());
+        const BuiltDisk disk = buildDisk(xex, packedOptions());
         EXPECT_GT(disk.report.programs.at(0).packedCount, 0) << name;
         EXPECT_EQ(readNoDosFiles(disk.image).at(0).contents, xex) << name;
     }
 }
 
 TEST(NoDosPackedFiles, DamagedZx02DataIsReportedAsSuch) {
-    const BuiltDisk disk = buildDisk(mixedProgram(), packed(false));
+    const BuiltDisk disk = buildDisk(mixedProgram(), packedOptions(false));
     const std::size_t header = packedHeaderOffset(disk.image, 0x3000);
     ASSERT_LT(header, disk.image.sectorCount * 128u);
 
