@@ -320,7 +320,8 @@ TEST_P(PackedRealProgram, LoadsEverySegmentAndReachesItsRunAddress) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, PackedRealProgram, ::testing::ValuesIn(corpusProgramNames()),
+INSTANTIATE_TEST_SUITE_P(Corpus, PackedRealProgram,
+                         ::testing::ValuesIn(fileNames(corpusDirectory() / "xex")),
                          [](const auto& info) { return asTestName(info.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PackedRealProgram);
 

@@ -31,7 +31,8 @@ TEST_P(Zx02SlowCorpus, EverySegmentPacksLikeTheDirectParse) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Zx02SlowCorpus, ::testing::ValuesIn(corpusProgramNames()),
+INSTANTIATE_TEST_SUITE_P(Files, Zx02SlowCorpus,
+                         ::testing::ValuesIn(fileNames(corpusDirectory() / "xex")),
                          [](const auto& info) { return asTestName(info.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Zx02SlowCorpus);
 

@@ -9,7 +9,6 @@
 
 #include "fs/atr_error.h"
 #include "nodos/xex.h"
-#include "support/run_vorka.h"
 
 namespace atr::test {
 
@@ -157,9 +156,8 @@ std::vector<NamedSegment> corpusSegments(const std::filesystem::path& folder) {
     return segments;
 }
 
-std::vector<std::string> corpusProgramNames() {
+std::vector<std::string> fileNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    const std::filesystem::path folder = corpusDirectory() / "xex";
     if (!std::filesystem::is_directory(folder)) return names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());

@@ -27,9 +27,9 @@ std::vector<NamedSegment> xexSegments(const std::filesystem::path& file);
 // The same for every file in `folder`, in name order.
 std::vector<NamedSegment> corpusSegments(const std::filesystem::path& folder);
 
-// The names of the corpus's program files (corpusDirectory() / "xex"), in order; none without
-// the corpus. As test names: letters and digits, everything else "_".
-std::vector<std::string> corpusProgramNames();
+// The names of the files in `folder`, in order; none when it is missing. As test names: letters
+// and digits, everything else "_".
+std::vector<std::string> fileNames(const std::filesystem::path& folder);
 std::string asTestName(const std::string& name);
 
 }  // namespace atr::test
