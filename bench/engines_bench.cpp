@@ -12,9 +12,7 @@ namespace {
 using namespace atr;
 
 DiskImage templateDisk(const char* name) {
-    DiskImage image;
-    image.loadBytes(*templateImage(findTemplate(name)->resourceId));
-    return image;
+    return templateImage(*findTemplate(name));
 }
 
 Bytes fileContents(std::size_t size) {

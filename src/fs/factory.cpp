@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "fs/dos2/dos2_fs.h"
 #include "fs/engines.h"
 #include "fs/names.h"
 
@@ -53,15 +54,23 @@ void detectAutorunAndFreeDos(FileSystem& engine) {
         engine.isFreeDos2 = containsText(area, "FreeDOS 2");
         return;
     }
+    bool hasDosSys = false;
     try {
         for (const DirEntry& entry : engine.listDirectory(false)) {
             if (entry.isDirectory || upperCase(entry.fileName) != "DOS.SYS") continue;
+            hasDosSys = true;
             const std::string extension = autorunExtensionInDosSys(engine.readFile(entry));
             if (!extension.empty()) engine.autorunExtension = extension;
             break;
         }
     } catch (const AtrError&) {
         // A damaged DOS.SYS only means no autorun convention is known.
+    }
+    // A MyDOS volume that carries no DOS yet (a new disk from a template) takes the MyDOS
+    // convention, so files can be given autorun names before the DOS files are copied on.
+    const auto* dos2 = dynamic_cast<const Dos2Fs*>(&engine);
+    if (!hasDosSys && dos2 != nullptr && dos2->variant() == Dos2Variant::MyDos) {
+        engine.autorunExtension = "AR";
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The loading display: a routine the builder puts into a stream at $0640 as an INIT segment. It
 // prints "Loading /" (text form) or reads the loading picture into screen memory (picture form)
-// and points the loader's spinner and progress bar at the screen.
+// and points the loader's spinner and progress bar at the screen. The routines are our 6502
+// sources (resources/6502/loading_*.s); here they are chosen, and their values filled in.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,9 +31,8 @@ struct LoadingDisplay {
     bool textProgressBar = true;           // text form: with the progress bar
 };
 
-inline constexpr std::uint32_t loadingRoutineAddress = 0x0640;
-
-// Appends the routine and its INIT segment to `stream`.
+// Appends the routine and its INIT segment to `stream`, in the form `display` asks for, pointed at
+// the loader's spinner and progress bar.
 ProgressPatch appendLoadingRoutine(Bytes& stream, const LoaderInfo& loader,
                                    const LoadingDisplay& display);
 

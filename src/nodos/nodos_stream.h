@@ -11,14 +11,8 @@
 
 namespace atr {
 
-inline constexpr std::uint32_t basicOffRoutineAddress = 0x0600;
-
-// The INIT routine at $0600 that switches BASIC off on XL/XE machines and, when RAMTOP still
-// stops at BASIC, reopens the screen editor below the new RAMTOP (63 bytes).
-Bytes basicOffRoutine();
-
 struct StreamContents {
-    bool basicOff = false;                  // the $0600 routine
+    bool basicOff = false;  // the $0600 routine that turns BASIC off (resources/6502/basic_off.s)
     std::optional<LoadingDisplay> loading;  // the loading routine at $0640
     // Per segment of the file: the ZX02 data, or empty to store the segment as it is.
     const std::vector<Bytes>* packedSegments = nullptr;

@@ -8,10 +8,10 @@
 
 namespace atr {
 
+using namespace dos2;
+
 namespace {
 
-using dos2::dos25SecondVtoc;
-using dos2::vtocSector;
 // The highest sector a link can name: 10 bits with file numbers, 16 bits otherwise.
 constexpr std::uint32_t fileNumberLinkLimit = 1023;
 constexpr std::uint32_t wideLinkLimit = 65535;
@@ -69,10 +69,10 @@ void Dos2Fs::releaseEntry(std::uint8_t* entry) {
         for (std::uint32_t s = first; s <= last; ++s)
             markFree(s);
     } else {
-        for (std::uint32_t s : walkChain(first, (flags & 0x04) != 0).sectors)
+        for (std::uint32_t s : walkChain(first, (flags & flagWideLinks) != 0).sectors)
             markFree(s);
     }
-    entry[0] = 0x80;
+    entry[0] = flagDeleted;
     updateFreeCounts();
 }
 
@@ -128,7 +128,7 @@ void Dos2Fs::writeFile(const std::string& dirPath, const std::string& atariName,
         if (isDirectoryFlag(replaced[0])) {
             throw AtrError("a directory with this name exists: " + atariName);
         }
-        if (replaced[0] & 0x20) throw AtrError("file is locked: " + atariName);
+        if (replaced[0] & flagLocked) throw AtrError("file is locked: " + atariName);
     }
     const std::uint8_t replacedFlags = replaced ? replaced[0] : 0;
     std::uint32_t slot = 0;
@@ -154,8 +154,7 @@ void Dos2Fs::writeFile(const std::string& dirPath, const std::string& atariName,
 
     writeChain(sectors, contents, slot, wide);
     std::uint8_t* entry = entryAt(directory, slot);
-    entry[0] = static_cast<std::uint8_t>((variant_ == Dos2Variant::Dos1 ? 0x40 : 0x42) |
-                                         (wide ? 0x04 : 0));
+    entry[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
     putLe16(entry + 1, static_cast<std::uint32_t>(sectors.size()));  // +1 sector count
     putLe16(entry + 3, sectors.front());                             // +3 first sector
     std::copy_n(name.first.begin(), 8, entry + 5);

@@ -32,6 +32,11 @@ public:
     std::uint32_t bytesPerDataSector() const override { return disk_.sectorSize(); }
     void clearFreeSpace() override;
 
+    // Writes an empty SpartaDOS 2.x/3.x volume into a zeroed image whose boot sectors are in
+    // place, with empty directories of these names in its root.
+    static void format(DiskImage& image, const std::string& volumeName,
+                       const std::vector<std::string>& rootDirectories);  // format.cpp
+
 private:
     struct ListingWalk;
     // One entry of a directory, found again from a listing record.

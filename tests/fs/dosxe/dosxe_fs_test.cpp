@@ -149,6 +149,24 @@ TEST(DosXeFsTest, RecognitionNeedsTheSignatureAndAMatchingAllocationHeader) {
     EXPECT_FALSE(isDosXeDisk(makeBlankImage(512, 720)));
 }
 
+TEST(DosXeFsTest, FormattedVolumesAreEmptyAndAllFreeButTheSystemClusters) {
+    for (const auto& [size, count] :
+         {std::pair<std::uint16_t, std::uint32_t>{128, 720}, {256, 1440}}) {
+        SCOPED_TRACE(count);
+        DiskImage image = makeBlankImage(size, count);
+        const auto boot = image.sector(1);
+        boot[0] = 0x58;  // what the boot sectors carry
+        boot[1] = 3;
+        putLe16(&boot[7], 1840);
+        DosXeFs::format(image);
+        ASSERT_TRUE(isDosXeDisk(image));
+        const auto fs = openFileSystem(image);
+        EXPECT_TRUE(fs->listDirectory(true).empty());
+        // Clusters 0-5 are boot, DOS area, allocation header and root; 360 or 1441 in all.
+        EXPECT_EQ(fs->freeSectors(), size == 128 ? 2 * (360 - 6) : 1441 - 6);
+    }
+}
+
 TEST(DosXeFsTest, DirectoryLoopsListEachEntryOnce) {
     DosXeBuilder disk(256, 1440);
     disk.addFile(root, "A", "", Bytes{1});
