@@ -10,6 +10,7 @@
 #include "nodos/loader_resource.h"
 #include "nodos/zx02_compress.h"
 #include "nodos/zx02_decode.h"
+#include "nodos/zx02_parse.h"
 #include "support/atari_model.h"
 #include "support/zx02_inputs.h"
 
@@ -106,10 +107,23 @@ TEST(Zx02Unpack6502, DecodesEveryShapedStreamLikeTheReader) {
         expectTheSameBytesAsTheReader(loader, cases);
 }
 
-TEST(Zx02Unpack6502, DecodesA40KilobyteSegment) {
+// Random bytes, then their first 300 again: a copy from the largest offset.
+Bytes repeatAtTheLargestOffset() {
+    Bytes bytes = shapedBytes(Shape::Random, zx02MaxOffset);
+    bytes.insert(bytes.end(), bytes.begin(), bytes.begin() + 300);
+    return bytes;
+}
+
+TEST(Zx02Unpack6502, DecodesLongSegmentsAndTheLargestOffset) {
+    const Bytes farCopy = repeatAtTheLargestOffset();
+    bool largestOffset = false;
+    for (const Zx02Block& block : zx02OptimalParse(farCopy, zx02MaxOffset))
+        largestOffset = largestOffset || block.offset == zx02MaxOffset;
+    EXPECT_TRUE(largestOffset);
     const std::vector<UnpackCase> cases = {
         {"program 40000", zx02Compress(shapedBytes(Shape::Program, 40000))},
         {"run 40000", zx02Compress(shapedBytes(Shape::Run, 40000))},
+        {"copy from 32640", zx02Compress(farCopy)},
     };
     for (int loader : {275, 246})
         expectTheSameBytesAsTheReader(loader, cases);
