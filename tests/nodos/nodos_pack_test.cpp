@@ -87,15 +87,15 @@ TEST(NoDosPack, OnlySegmentsThatGetShorterAreStoredPacked) {
 
 TEST(NoDosPack, AProgramThatDoesNotFitPackedIsAnErrorAndNoFile) {
     const Bytes xex = XexBuilder()
-                          .segment(0x2000, shapedBytes(Shape::Random, 30000))
-                          .segment(0x9000, shapedBytes(Shape::Text, 8000))
+                          .segment(0x2000, shapedBytes(Shape::Random, 12000))
+                          .segment(0x9000, shapedBytes(Shape::Text, 4000))
                           .bytes();
     NoDosOptions options = packedOptions(false);
-    options.sectors = 200;
+    options.sectors = 100;
     const std::string error = buildError(xex, options);
     EXPECT_EQ(error.substr(0, 19 + std::to_string(xex.size()).size()),
               "XEX is too big: " + std::to_string(xex.size()) + " by");
-    EXPECT_NE(error.find("sectors, the disk has 200"), std::string::npos) << error;
+    EXPECT_NE(error.find("sectors, the disk has 100"), std::string::npos) << error;
 }
 
 TEST(NoDosPack, PackSegmentsFillsEachFilesOwnSlots) {
