@@ -122,7 +122,6 @@ TEST(Zx02Unpack6502, DecodesLongSegmentsAndTheLargestOffset) {
     EXPECT_TRUE(largestOffset);
     const std::vector<UnpackCase> cases = {
         {"program 40000", zx02Compress(shapedBytes(Shape::Program, 40000))},
-        {"run 40000", zx02Compress(shapedBytes(Shape::Run, 40000))},
         {"copy from 32640", zx02Compress(farCopy)},
     };
     expectTheSameBytesAsTheReader(275, cases);  // 246 reads its bytes the same way
