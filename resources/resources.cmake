@@ -17,7 +17,7 @@ function(vorka_init_routine name source)
     vorka_6502_program(${name} SOURCE ${VORKA_6502_DIR}/${source}
         CONFIG ${VORKA_6502_DIR}/init_routine.cfg DEFINES ${ARGN}
         DEPENDS ${VORKA_6502_DIR}/init_routine.inc ${VORKA_6502_DIR}/loading_display.inc
-                ${VORKA_6502_DIR}/atari.inc)
+                ${VORKA_6502_DIR}/atari.inc ${VORKA_6502_DIR}/screen_editor.inc)
     set(VORKA_6502_TARGETS ${VORKA_6502_TARGETS} PARENT_SCOPE)
 endfunction()
 vorka_init_routine(basic_off basic_off.s)
@@ -27,6 +27,12 @@ vorka_init_routine(loading_picture loading_picture.s SPINNER=0 PROGRESS_BAR=0)
 vorka_init_routine(loading_picture_spinner loading_picture.s SPINNER=1 PROGRESS_BAR=0)
 vorka_init_routine(loading_picture_bar loading_picture.s SPINNER=0 PROGRESS_BAR=1)
 vorka_init_routine(loading_picture_spinner_bar loading_picture.s SPINNER=1 PROGRESS_BAR=1)
+vorka_init_routine(intro_hook intro_hook.s)
+
+# The menu program of menu disks, as it loads at $0700.
+vorka_6502_program(menu SOURCE ${VORKA_6502_DIR}/menu.s CONFIG ${VORKA_6502_DIR}/menu.cfg
+    DEPENDS ${VORKA_6502_DIR}/init_routine.inc ${VORKA_6502_DIR}/atari.inc
+            ${VORKA_6502_DIR}/screen_editor.inc)
 
 # Boot sectors of the disk templates, one program per DOS family; SpartaDOS boots load at $3000.
 set(VORKA_BOOT_DIR ${CMAKE_SOURCE_DIR}/resources/6502)

@@ -5,6 +5,7 @@
 
 .include "atari.inc"
 .include "init_routine.inc"
+.include "screen_editor.inc"
 
 XL_OS_MARK = $FCD8              ; the XL/XE OS has a JMP here, the 400/800 OS does not
 JMP_OPCODE = $4C
@@ -24,18 +25,9 @@ BASIC_ROM  = $A000              ; the BASIC ROM, $A000-$BFFF, where RAM is witho
         bne done                        ; the OS did not stop RAM at BASIC
         lda #>(BASIC_ROM + $2000)
         sta RAMTOP
-        ldx #0                          ; IOCB 0: the screen editor
-        lda #IOCB_FREE
+        lda #IOCB_FREE                  ; IOCB 0: the screen editor
         sta ICHID
-        lda #CIO_OPEN
-        sta ICCOM
-        lda #<editor
-        sta ICBAL
-        lda #>editor
-        sta ICBAH
-        lda #OPEN_READ_WRITE
-        sta ICAX1
-        jsr CIOV
+        open_screen_editor editor
 done:   rts
 editor: .byte "E:"
         end_init_routine LOADING_ROUTINE

@@ -93,16 +93,23 @@ ProgressPatch appendLoadingRoutine(Bytes& stream, const LoaderInfo& loader,
     return patch;
 }
 
-const XexSegment* segmentUnderTextSpinnerOrBar(const XexFile& file) {
+DisplayCells textDisplayCells() {
     const LoadingRoutine& text = textLoadingRoutine(true);
+    return {text.spinnerPosition, text.barPosition, text.barLength};
+}
+
+const XexSegment* segmentUnderDisplayCells(const XexFile& file, const DisplayCells& cells) {
     for (const XexSegment& segment : file.segments) {
         for (std::uint32_t screen : usualScreens) {
-            const std::uint32_t spinner = screen + text.spinnerPosition;
-            const std::uint32_t barFirst = screen + text.barPosition;
-            const std::uint32_t barLast = barFirst + text.barLength - 1;
-            const bool coversSpinner = segment.start <= spinner && segment.end >= spinner;
-            const bool coversBar = segment.start <= barLast && segment.end >= barFirst;
-            if (coversSpinner || coversBar) return &segment;
+            auto covers = [&segment, screen](int position, int length) {
+                if (position < 0 || length <= 0) return false;
+                const std::uint32_t first = screen + static_cast<std::uint32_t>(position);
+                const std::uint32_t last = first + static_cast<std::uint32_t>(length) - 1;
+                return segment.start <= last && segment.end >= first;
+            };
+            if (covers(cells.spinnerPosition, 1) || covers(cells.barPosition, cells.barLength)) {
+                return &segment;
+            }
         }
     }
     return nullptr;

@@ -4,17 +4,17 @@
 
 namespace atr {
 
-namespace {
-
-std::uint8_t low(std::uint32_t value) {
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
-std::uint8_t high(std::uint32_t value) {
-    return static_cast<std::uint8_t>((value >> 8) & 0xFF);
+void appendRunPreset(Bytes& stream, std::uint32_t address) {
+    stream.insert(stream.end(),
+                  {0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, lowByte(address), highByte(address)});
 }
 
-// The file's bytes in order, markers included, with packed segments in their short form.
-int appendProgram(Bytes& stream, const XexFile& file, const std::vector<Bytes>* packed) {
+void appendBasicOff(Bytes& stream) {
+    // Assembled as its stream bytes: the routine's segment and its INIT segment.
+    stream.insert(stream.end(), resources::basic_off0.begin(), resources::basic_off0.end());
+}
+
+int appendProgramBytes(Bytes& stream, const XexFile& file, const std::vector<Bytes>* packed) {
     int packedCount = 0;
     std::size_t copied = 0;
     for (std::size_t i = 0; i < file.segments.size(); ++i) {
@@ -24,7 +24,7 @@ int appendProgram(Bytes& stream, const XexFile& file, const std::vector<Bytes>* 
                                (*packed)[i].size() < segment.length();
         if (!usePacked) continue;
         stream.insert(stream.end(), file.bytes.begin() + copied, file.bytes.begin() + header);
-        stream.insert(stream.end(), {0x00, 0x00, low(segment.start), high(segment.start)});
+        stream.insert(stream.end(), {0x00, 0x00, lowByte(segment.start), highByte(segment.start)});
         stream.insert(stream.end(), (*packed)[i].begin(), (*packed)[i].end());
         copied = segment.dataOffset + segment.length();
         ++packedCount;
@@ -33,23 +33,21 @@ int appendProgram(Bytes& stream, const XexFile& file, const std::vector<Bytes>* 
     return packedCount;
 }
 
-}  // namespace
+void appendEndMark(Bytes& stream) {
+    stream.insert(stream.end(), {0x00, 0x00, 0x00, 0x00});
+}
 
 ProgramStream buildProgramStream(const XexFile& file, const LoaderInfo& loader,
                                  const StreamContents& contents) {
     ProgramStream result;
     Bytes& stream = result.bytes;
-    // The RUN vector preset: a program without one starts at its first segment.
-    stream = {0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, low(file.firstStart), high(file.firstStart)};
-    if (contents.basicOff) {
-        // Assembled as its stream bytes: the routine's segment and its INIT segment.
-        stream.insert(stream.end(), resources::basic_off0.begin(), resources::basic_off0.end());
-    }
+    appendRunPreset(stream, file.firstStart);
+    if (contents.basicOff) appendBasicOff(stream);
     if (contents.loading) {
         result.progress = appendLoadingRoutine(stream, loader, *contents.loading);
     }
-    result.packedCount = appendProgram(stream, file, contents.packedSegments);
-    stream.insert(stream.end(), {0x00, 0x00, 0x00, 0x00});
+    result.packedCount = appendProgramBytes(stream, file, contents.packedSegments);
+    appendEndMark(stream);
     return result;
 }
 

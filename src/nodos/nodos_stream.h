@@ -27,4 +27,15 @@ struct ProgramStream {
 ProgramStream buildProgramStream(const XexFile& file, const LoaderInfo& loader,
                                  const StreamContents& contents);
 
+// The pieces of a stream, for streams of another make-up (the menu stream).
+// FF FF and a segment that sets the RUN vector: a program without one starts at `address`.
+void appendRunPreset(Bytes& stream, std::uint32_t address);
+// The routine that turns BASIC off, with its INIT segment.
+void appendBasicOff(Bytes& stream);
+// The file's bytes in order, markers included, packed segments in their short form; returns how
+// many segments were packed.
+int appendProgramBytes(Bytes& stream, const XexFile& file, const std::vector<Bytes>* packed);
+// 00 00 00 00: the loader jumps through the RUN vector.
+void appendEndMark(Bytes& stream);
+
 }  // namespace atr

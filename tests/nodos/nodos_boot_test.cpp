@@ -35,35 +35,6 @@ bool segmentInMemory(const XexFile& file, const XexSegment& segment, const Memor
     return true;
 }
 
-// What the first `count` segments load, later ones over earlier ones, on zeros.
-Memory loadedImage(const XexFile& file, std::size_t count, std::vector<bool>* loaded = nullptr) {
-    Memory image{};
-    if (loaded != nullptr) loaded->assign(image.size(), false);
-    for (std::size_t k = 0; k < count; ++k) {
-        const XexSegment& segment = file.segments[k];
-        for (std::uint32_t i = 0; i < segment.length(); ++i) {
-            image[segment.start + i] = file.bytes[segment.dataOffset + i];
-            if (loaded != nullptr) (*loaded)[segment.start + i] = true;
-        }
-    }
-    return image;
-}
-
-// Whether memory holds what the first `count` segments load, later ones over earlier ones.
-::testing::AssertionResult segmentsInMemory(const XexFile& file, std::size_t count,
-                                            const Memory& memory) {
-    std::vector<bool> loaded;
-    const Memory image = loadedImage(file, count, &loaded);
-    for (std::uint32_t address = 0; address < image.size(); ++address) {
-        if (!loaded[address] || address == 0x02E2 || address == 0x02E3) continue;  // INITAD
-        if (memory[address] != image[address]) {
-            return ::testing::AssertionFailure() << "memory differs at $" << std::hex << address
-                                                 << " after " << std::dec << count << " segments";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Checks, whenever the loader jumps into an INIT routine, that exactly the segments up to that
 // INIT segment have arrived. With `skipInits` the routine returns at once instead of running, for
 // programs whose INIT code needs more of the machine than the model has.
@@ -239,6 +210,20 @@ TEST(NoDosBoot, LoadingTextSpinnerAndFullProgressBarAreOnTheScreen) {
     ASSERT_GE(model.cioRequests().size(), 2u);
     EXPECT_EQ(model.cioRequests()[0].text, "E:");
     EXPECT_EQ(model.cioRequests()[1].text.substr(0, 9), "Loading /");
+}
+
+TEST(NoDosBoot, TheLoadingPictureStaysWithItsSpinnerAndAFullBar) {
+    const std::string picture = "\n  Loading  \xE2\x94\x82\n\n  [" + std::string(30, ' ') + "]";
+    const Bytes xex = XexBuilder().segment(0x3000, patternBytes(6000, 6)).run(0x3000).bytes();
+    const BuiltDisk disk =
+        buildDisk(DiskFiles{{{"game.xex", xex}}, "", Bytes(picture.begin(), picture.end())});
+    AtariModel model(disk.image);
+    const BootOutcome outcome = model.bootUntil(0x3000);
+    ASSERT_TRUE(outcome.reached) << outcome.failure;
+    EXPECT_TRUE(segmentsInMemory(parseXex(xex, "game"), 2, model.memory()));
+    EXPECT_EQ(model.screenRow(1).substr(0, 11), "  Loading  ");
+    EXPECT_NE(std::string("/-\\|").find(model.screenRow(1)[11]), std::string::npos);
+    EXPECT_EQ(model.screenRow(3).substr(2, 32), "[" + std::string(30, '.') + "]");
 }
 
 TEST(NoDosBoot, QuietDisksShowNothingAndKeepTheBorder) {

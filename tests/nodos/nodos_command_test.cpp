@@ -101,5 +101,61 @@ TEST_F(NoDosCommand, ADamagedPackedDiskCannotBeListed) {
     EXPECT_EQ(listed.exitCode, 1);
 }
 
+// The usage text's example: a menu of three programs with a menu text, a picture, and data written
+// behind the programs in the same run.
+TEST_F(NoDosCommand, MenuDiskWithPictureAndRawData) {
+    writeBytes(dir / "b.xex", XexBuilder().segment(0x3000, patternBytes(5000, 2)).bytes());
+    writeBytes(dir / "c.xex",
+               XexBuilder().segment(0x4000, patternBytes(300, 3)).run(0x4001).bytes());
+    const std::string menu = "Three games\n---\nThe game\n";
+    writeBytes(dir / "menu.txt", Bytes(menu.begin(), menu.end()));
+    const std::string picture = "\n  |\n  [" + std::string(20, ' ') + "]\n";
+    writeBytes(dir / "pic.txt", Bytes(picture.begin(), picture.end()));
+    writeBytes(dir / "data.bin", Bytes(300, 0x77));
+    const RunResult result = run({"games.atr", "-x=ed,screen=pic.txt", "game.xex", "b.xex", "c.xex",
+                                  "menu.txt", "-raw=data.bin@900"});
+    EXPECT_EQ(
+        result.out,
+        "Created games.atr: NoDOS disk with a menu of 3 programs, 1040 sectors total\n"
+        "    12-24    menu\n"
+        "    25-34    1 GAME.XEX     1012 bytes of XEX (2 segments), run $2345  \"The game\"\n"
+        "    35-75    2 B.XEX        5006 bytes of XEX (1 segments), run $3000  \"b\"\n"
+        "    76-79    3 C.XEX        312 bytes of XEX (2 segments), run $4001  \"c\"\n"
+        "Sectors 1-79 used, sectors 80-1040 are free (-raw)\n"
+        "Loading screen in sectors 4-11\n"
+        "Loader (3 boot sectors) works in $0D00-$0EFF and the stack page while loading, "
+        "everything else is free\n"
+        "Wrote data.bin (300 bytes) to sectors 900-902\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 0);
+    const RunResult listing = run({"games.atr", "-i"});
+    EXPECT_NE(listing.out.find("NoDOS (a menu and 3 programs, loading screen, no DOS)"),
+              std::string::npos)
+        << listing.out;
+}
+
+TEST_F(NoDosCommand, IntroLineAndMissingFiles) {
+    writeBytes(dir / "intro.xex", XexBuilder().segment(0x0690, {0x60}).bytes());
+    const RunResult intro = run({"i.atr", "-x=intro,quiet", "intro.xex", "game.xex"});
+    EXPECT_TRUE(intro.out.starts_with(
+        "Created i.atr: NoDOS disk with a menu of 1 programs, 720 sectors total\n"
+        "     3-14    intro INTRO.XEX, 7 bytes of XEX (1 segments), run $0690, then the menu\n"))
+        << intro.out;
+    EXPECT_EQ(intro.err,
+              "Warning: the intro loads data to $0680-$06A5, where vorka keeps the routine for JMP "
+              "(DOSVEC): the intro has to end with RTS\n");
+    for (const auto& [arguments, error] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"m.atr", "-x", "game.xex", "game.xex", "missing.txt"},
+              "Error: cannot open missing.txt\n"},
+             {{"m.atr", "-x=screen=missing.pic", "game.xex"},
+              "Error: cannot open missing.pic\n"}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.err, error);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_FALSE(std::filesystem::exists(dir / "m.atr"));
+    }
+}
+
 }  // namespace
 }  // namespace atr::test
