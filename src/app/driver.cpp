@@ -59,12 +59,7 @@ std::filesystem::path settingsDirectory(const CommandLine& commandLine) {
 // "game" means "game.atr" unless a file of that very name exists.
 void completeImageName(CommandLine& commandLine) {
     if (host::isFile(commandLine.imagePath)) return;
-    const std::string& text = commandLine.imagePath.native();
-    const std::size_t separator = text.find_last_of("\\/");
-    const std::size_t dot = text.rfind('.');
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
-        commandLine.imagePath = text + ".atr";
-    }
+    commandLine.imagePath = withAtrExtension(commandLine.imagePath);
 }
 
 int endRunWithError(CommandLine& commandLine, const std::string& message) {
@@ -86,6 +81,16 @@ int runCommands(CommandLine& commandLine) {
 }
 
 }  // namespace
+
+std::filesystem::path withAtrExtension(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    const std::size_t separator = text.find_last_of("\\/");
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
+        return text + ".atr";
+    }
+    return path;
+}
 
 bool parseArguments(CommandLine& commandLine, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

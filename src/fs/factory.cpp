@@ -91,7 +91,7 @@ bool containsText(const Bytes& bytes, std::string_view text) {
 }
 
 bool isNoDosDisk(const DiskImage& image) {
-    if (image.sourceKind != ImageKind::Atr || image.sectorCount < 9) return false;
+    if (!image.holdsPlainSectors() || image.sectorCount < 9) return false;
     const auto boot = image.sector(1);
     const std::uint32_t bootSectors = boot[1];
     if (boot[0] != 0 || bootSectors < 2 || bootSectors > 7) return false;
@@ -106,15 +106,15 @@ std::unique_ptr<FileSystem> openFileSystem(DiskImage& image) {
         engine = test(image);
         if (engine) break;
     }
-    // An ATX copy of a protected disk may look formatted; with nothing listed, show it raw.
-    if (engine && image.sourceKind == ImageKind::Atx && engine->listDirectory(false).empty()) {
+    // A copy of a protected disk may look formatted; with nothing listed, show it raw.
+    if (engine && image.recordsProtectedDisk() && engine->listDirectory(false).empty()) {
         engine.reset();
     }
     if (engine) {
         detectAutorunAndFreeDos(*engine);
         return engine;
     }
-    if (image.sourceKind == ImageKind::Atx) return makeBootFs(image);
+    if (image.recordsProtectedDisk()) return makeBootFs(image);
     throw AtrError("unknown DOS format");
 }
 
