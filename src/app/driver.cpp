@@ -6,6 +6,7 @@
 #include "app/usage.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
+#include "platform/host_path.h"
 
 namespace atr {
 
@@ -50,10 +51,8 @@ std::filesystem::path settingsDirectory(const CommandLine& commandLine) {
     if (!host::isFile(plugin)) {
         writeErr(formatText("Warning: plugin file %s not found\n", plugin.c_str()));
     }
-    const std::string& text = plugin.native();
-    const std::size_t separator = text.find_last_of("\\/");
-    if (separator == std::string::npos) return ".";
-    return separator == 0 ? text.substr(0, 1) : text.substr(0, separator);
+    const std::string parent = host::splitPath(plugin.native()).parent;
+    return parent.empty() ? "." : parent;
 }
 
 // "game" means "game.atr" unless a file of that very name exists.
@@ -84,11 +83,7 @@ int runCommands(CommandLine& commandLine) {
 
 std::filesystem::path withAtrExtension(const std::filesystem::path& path) {
     const std::string& text = path.native();
-    const std::size_t separator = text.find_last_of("\\/");
-    const std::size_t dot = text.rfind('.');
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
-        return text + ".atr";
-    }
+    if (host::splitPath(text).name.find('.') == std::string::npos) return text + ".atr";
     return path;
 }
 

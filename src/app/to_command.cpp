@@ -31,10 +31,11 @@ std::string droppedProtectionText(const DroppedProtection& dropped) {
 }  // namespace
 
 void writeAtrCopy(CommandLine& commandLine, const Command& command) {
-    if (!command.hasValue || command.value.empty()) {
+    const std::string& name = command.value;
+    if (name.empty() || name.back() == '/' || name.back() == '\\') {
         throw AtrError("-to=FILE.atr: the name of the new ATR file is missing");
     }
-    const std::filesystem::path target = withAtrExtension(command.value);
+    const std::filesystem::path target = withAtrExtension(name);
     if (host::exists(target)) throw AtrError("file already exists: " + target.string());
     // A disk whose file system is unknown converts as well: the image is read without an engine
     // when no command has opened it (a missing or empty image is handled as everywhere).

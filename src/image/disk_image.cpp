@@ -8,6 +8,7 @@
 #include "image/atx.h"
 #include "image/cas.h"
 #include "image/dcm.h"
+#include "image/image_checkpoint.h"
 #include "image/pro.h"
 #include "image/xfd.h"
 #include "platform/host_files.h"
@@ -166,7 +167,9 @@ std::size_t DiskImage::sectorOffset(std::uint32_t n) const {
 }
 
 std::span<std::uint8_t> DiskImage::sector(std::uint32_t n) {
-    return std::span<std::uint8_t>(data).subspan(sectorOffset(n), sectorLength(n));
+    const std::size_t offset = sectorOffset(n);
+    if (checkpoint_.open) checkpoint_.open->record(n);
+    return std::span<std::uint8_t>(data).subspan(offset, sectorLength(n));
 }
 
 std::span<const std::uint8_t> DiskImage::sector(std::uint32_t n) const {

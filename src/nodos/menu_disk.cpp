@@ -163,6 +163,7 @@ NoDosReport buildMenuDisk(std::vector<SourceProgram>& files, const std::filesyst
                                     menuAddress + static_cast<std::uint32_t>(menu.size()) - 1};
     const std::uint32_t page =
         chooseDiskLoaderPage(programs, parts.intro, {menuRange}, loader, options, report.warnings);
+    packDiskFiles(files, options);
     const StreamDisplay display =
         menuStreamDisplay(parts, loader, options, picture, report.warnings);
     std::vector<ProgramStream> streams =

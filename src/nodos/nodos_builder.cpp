@@ -82,6 +82,7 @@ NoDosReport buildSingleProgramDisk(SourceProgram& program, const std::filesystem
                                    std::optional<LoadingPicture>& picture, NoDosReport report) {
     const std::uint32_t page =
         chooseDiskLoaderPage({&program}, nullptr, {}, loader, options, report.warnings);
+    packDiskFiles({&program, 1}, options);
     const StreamDisplay display =
         singleProgramDisplay(program.file, loader, options, picture, report.warnings);
     StreamContents contents;

@@ -6,6 +6,7 @@
 #include "image/disk_image.h"
 #include "nodos/program_names.h"
 #include "nodos/trace.h"
+#include "nodos/zx02_pack.h"
 #include "platform/host_files.h"
 
 namespace atr {
@@ -51,6 +52,16 @@ std::vector<SourceProgram> readPrograms(const std::vector<std::filesystem::path>
 
 std::uint32_t sectorsFor(std::size_t bytes) {
     return static_cast<std::uint32_t>((bytes + noDosSectorBytes - 1) / noDosSectorBytes);
+}
+
+void packDiskFiles(std::span<SourceProgram> files, const NoDosOptions& options) {
+    if (!options.pack) return;
+    std::vector<const XexFile*> xexFiles;
+    for (const SourceProgram& program : files)
+        xexFiles.push_back(&program.file);
+    std::vector<std::vector<Bytes>> packed = packSegments(xexFiles);
+    for (std::size_t k = 0; k < files.size(); ++k)
+        files[k].packedSegments = std::move(packed[k]);
 }
 
 std::uint32_t chooseDiskLoaderPage(const std::vector<const SourceProgram*>& programs,

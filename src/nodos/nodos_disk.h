@@ -3,6 +3,7 @@
 // loader's page, and writing the image.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ inline const std::vector<Bytes>* packedSegmentsOf(const SourceProgram& program) 
 std::vector<SourceProgram> readPrograms(const std::vector<std::filesystem::path>& paths);
 
 std::uint32_t sectorsFor(std::size_t bytes);
+
+// With `pack`, fills `packedSegments` of every file of the disk (the intro too), all files in
+// one run so that every processor has work.
+void packDiskFiles(std::span<SourceProgram> files, const NoDosOptions& options);
 
 // The page for the loader: no segment of the programs or of the intro, nor anything in `other`,
 // may lie in its area.

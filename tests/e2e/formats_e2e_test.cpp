@@ -134,7 +134,7 @@ TEST_F(FormatsRun, ToIncludesEarlierChangesAndNeverOverwrites) {
     EXPECT_EQ(exists.exitCode, 1);
     EXPECT_EQ(imageBytes("copy.atr"), before);
 
-    for (const char* bare : {"-to", "-to="}) {
+    for (const char* bare : {"-to", "-to=", "-to=sub/"}) {
         const RunResult missing = run({"a.atr", bare});
         EXPECT_EQ(missing.err, "Error: -to=FILE.atr: the name of the new ATR file is missing\n");
         EXPECT_EQ(missing.exitCode, 1);

@@ -2,11 +2,14 @@
 // and waits for a key, and each key loads its program as the first stream would be loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "nodos/loading_picture.h"
 #include "nodos/nodos_disk_fixture.h"
 #include "support/atari_model.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
+#include "support/zx02_inputs.h"
 
 namespace atr::test {
 namespace {
@@ -112,6 +115,59 @@ TEST(MenuBoot, RealProgramsLoadFromTheMenu) {
     const BuiltDisk disk = buildDisk(files, options);
     for (int k = 0; k < 3; ++k)
         bootProgram(disk, programs[k].second, k + 1, 0xBB);
+}
+
+// The packing loaders keep their decoder and store state in the boot image and put it back after
+// every stream; the menu enters them after its own stream, which must have left the boot image as
+// the disk holds it, and each program must then unpack as the first stream would.
+TEST(MenuBoot, PackedRealProgramsLoadFromTheMenu) {
+    const auto programs = corpusPrograms();
+    if (programs.size() < 3) GTEST_SKIP() << "corpus not available";
+    // The intro carries a segment that packs, so the menu stream holds a packed segment too.
+    Bytes intro = introLeavingThroughDosvec();
+    const Bytes text = XexBuilder().segment(0x9100, shapedBytes(Shape::Text, 700)).bytes();
+    intro.insert(intro.end(), text.begin(), text.end());
+    const XexFile introFile = parseXex(intro, "intro");
+    DiskFiles files{{{"intro.xex", intro}}, "Games\n---\nPV\nAir\n", {}};
+    files.xex.insert(files.xex.end(), programs.begin(), programs.end());
+    for (bool showLoading : {false, true}) {
+        SCOPED_TRACE(showLoading ? "loader 246" : "loader 275");
+        NoDosOptions options = packedOptions(showLoading);
+        options.intro = true;
+        const BuiltDisk disk = buildDisk(files, options);
+        EXPECT_EQ(disk.report.bootSectors, showLoading ? 5u : 4u);
+        EXPECT_EQ(disk.report.introProgram.packedCount, 1);
+        for (const NoDosProgram& program : disk.report.programs)
+            EXPECT_GT(program.packedCount, 0) << program.name;
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE("key " + std::to_string(k + 1));
+            AtariModel model(disk.image, typing({AtariModel::digitKeys[k + 1]}));
+            const std::uint32_t bootFirst = disk.report.loaderPage * 256;
+            const Bytes bootImage = sectorBytes(disk.image, 1, disk.report.bootSectors);
+            int menuEntries = 0;
+            std::uint16_t lastPc = 0;
+            model.beforeInstruction = [&](std::uint16_t pc) {
+                const Memory& memory = model.memory();
+                const bool fromMenu = lastPc >= menuStart && lastPc < menuStart + 0x0400;
+                lastPc = pc;
+                if (!fromMenu || pc != le16(&memory[menuStart + 7])) return;
+                ++menuEntries;
+                EXPECT_TRUE(
+                    std::equal(bootImage.begin(), bootImage.end(), memory.begin() + bootFirst))
+                    << "the loader's boot image differs from the disk's";
+            };
+            ASSERT_TRUE(model.bootUntil(0x3000).reached);
+            EXPECT_TRUE(segmentsInMemory(introFile, introFile.segments.size(), model.memory()));
+            const XexFile file = parseXex(programs[k].second, "program");
+            const BootOutcome outcome =
+                model.continueUntil(static_cast<std::uint16_t>(file.runAddress));
+            ASSERT_TRUE(outcome.reached) << outcome.failure;
+            EXPECT_TRUE(segmentsInMemory(file, file.segments.size(), model.memory()));
+            EXPECT_EQ(model.memory()[introMark], 0xBB);
+            EXPECT_EQ(model.keysTyped(), 1u);
+            EXPECT_EQ(menuEntries, 1);
+        }
+    }
 }
 
 TEST(MenuBoot, TheMenuShowsItsScreenAndIgnoresKeysWithoutAProgram) {

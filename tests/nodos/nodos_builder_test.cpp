@@ -243,11 +243,8 @@ TEST(NoDosBuilder, WhatThePictureLacksOrTheProgramCoversIsLeftOut) {
 }
 
 TEST(NoDosBuilder, RefusesWhatItCannotBuildAndWritesNothing) {
-    NoDosOptions packed;
-    packed.pack = true;
     NoDosOptions highSpeed;
     highSpeed.highSpeed = true;
-    EXPECT_EQ(buildError(smallProgram(), packed), "NoDOS loader resource missing");
     EXPECT_EQ(buildError(smallProgram(), highSpeed), "NoDOS loader resource missing");
     EXPECT_EQ(buildError(XexBuilder().segment(0x0100, {0}).bytes()),
               "XEX segment $0100-$0100 overlaps the stack page ($0100-$01FF) the NoDOS loader "

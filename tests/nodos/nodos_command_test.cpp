@@ -1,9 +1,12 @@
 // -x as a user runs it: the report lines, the warnings and the errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
 #include "support/xex_builder.h"
+#include "support/zx02_inputs.h"
 
 namespace atr::test {
 namespace {
@@ -53,6 +56,99 @@ TEST_F(NoDosCommand, ATooSmallDiskIsAnErrorAndNoFile) {
     EXPECT_EQ(result.err, "Error: XEX is too big: 1012 bytes need 11 sectors, the disk has 10\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "game.atr"));
+}
+
+TEST_F(NoDosCommand, PackedDiskReportsThePackingAndReadsBackAsItsXex) {
+    const Bytes xex = XexBuilder()
+                          .segment(0x3000, shapedBytes(Shape::Text, 3000))
+                          .segment(0x2000, patternBytes(100, 1))
+                          .run(0x2000)
+                          .bytes();
+    writeBytes(dir / "text.xex", xex);
+    const RunResult created = run({"text.atr", "-x=pack", "text.xex"});
+    EXPECT_EQ(created.out,
+              "Created text.atr: NoDOS disk, 3116 bytes of XEX (3 segments) in 9 sectors after "
+              "the boot sectors, 720 sectors total, run $2000\n"
+              "ZX02: 1 of 3 segments packed, 1056 bytes on the disk\n"
+              "Sectors 1-14 used, sectors 15-720 are free (-raw)\n"
+              "Loader (5 boot sectors) works in $0700-$09FF and the stack page while loading, "
+              "everything else is free\n");
+    EXPECT_EQ(created.err, "");
+    EXPECT_EQ(created.exitCode, 0);
+
+    const RunResult listed = run({"text.atr", "-l"});
+    EXPECT_NE(listed.out.find("DOS  : NoDOS (one XEX program, ZX02, no DOS)"), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("      3116     9                    PROGRAM.XEX"), std::string::npos)
+        << listed.out;
+    const RunResult extracted = run({"text.atr", "-o=out", "-e", "PROGRAM.XEX"});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_EQ(readBytes(dir / "out" / "PROGRAM.XEX"), xex);
+}
+
+TEST_F(NoDosCommand, ADamagedPackedDiskCannotBeListed) {
+    writeBytes(dir / "text.xex",
+               XexBuilder().segment(0x3000, shapedBytes(Shape::Text, 3000)).bytes());
+    ASSERT_EQ(run({"text.atr", "-x=pack,quiet", "text.xex"}).exitCode, 0);
+    Bytes image = readBytes(dir / "text.atr");
+    const Bytes header = {0x00, 0x00, 0x00, 0x30};
+    const auto at = std::search(image.begin(), image.end(), header.begin(), header.end());
+    ASSERT_NE(at, image.end());
+    std::fill(at + 4, at + 12, 0xFF);
+    writeBytes(dir / "text.atr", image);
+    const RunResult listed = run({"text.atr", "-l"});
+    EXPECT_EQ(listed.err, "Error: damaged NoDOS disk (ZX02 data)\n");
+    EXPECT_EQ(listed.exitCode, 1);
+}
+
+// Every file of a packed menu disk is packed, the intro too, and reads back as the file it was.
+TEST_F(NoDosCommand, PackedMenuDiskWithIntroAndPicture) {
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"intro.xex",
+         XexBuilder().segment(0x3000, shapedBytes(Shape::Text, 500)).run(0x3000).bytes()},
+        {"text.xex", XexBuilder()
+                         .segment(0x4000, shapedBytes(Shape::Text, 3000))
+                         .segment(0x2000, patternBytes(100, 1))
+                         .run(0x2000)
+                         .bytes()},
+        {"screen.xex", XexBuilder().segment(0x5000, shapedBytes(Shape::Screen, 960)).bytes()},
+        {"game.xex", readBytes(dir / "game.xex")}};
+    for (const auto& [name, bytes] : files)
+        writeBytes(dir / name, bytes);
+    const std::string menu = "Packed\n---\nSome text\n";
+    writeBytes(dir / "menu.txt", Bytes(menu.begin(), menu.end()));
+    const std::string picture = "\n  |\n  [" + std::string(20, ' ') + "]\n";
+    writeBytes(dir / "pic.txt", Bytes(picture.begin(), picture.end()));
+    const RunResult created = run({"packed.atr", "-x=pack,intro,screen=pic.txt", "intro.xex",
+                                   "text.xex", "screen.xex", "game.xex", "menu.txt"});
+    EXPECT_EQ(
+        created.out,
+        "Created packed.atr: NoDOS disk with a menu of 3 programs, 720 sectors total\n"
+        "    14-28    intro INTRO.XEX, 512 bytes of XEX (2 segments, 1 packed), run $3000, then "
+        "the menu\n"
+        "    29-36    1 TEXT.XEX     3116 bytes of XEX (3 segments, 1 packed: 983 bytes on the "
+        "disk), run $2000  \"Some text\"\n"
+        "    37-39    2 SCREEN.XEX   966 bytes of XEX (1 segments, 1 packed: 301 bytes on the "
+        "disk), run $5000  \"screen\"\n"
+        "    40-49    3 GAME.XEX     1012 bytes of XEX (2 segments, 0 packed: 1171 bytes on the "
+        "disk), run $2345  \"game\"\n"
+        "Sectors 1-49 used, sectors 50-720 are free (-raw)\n"
+        "Loading screen in sectors 6-13\n"
+        "Loader (5 boot sectors) works in $0D00-$0FFF and the stack page while loading, "
+        "everything else is free\n");
+    EXPECT_EQ(created.err, "");
+    EXPECT_EQ(created.exitCode, 0);
+
+    const RunResult listed = run({"packed.atr", "-l"});
+    EXPECT_NE(
+        listed.out.find("NoDOS (an intro, a menu and 3 programs, ZX02, loading screen, no DOS)"),
+        std::string::npos)
+        << listed.out;
+    const RunResult extracted = run({"packed.atr", "-o=out", "-e", "*.XEX"});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    const char* const extractedNames[] = {"INTRO.XEX", "TEXT.XEX", "SCREEN.XEX", "GAME.XEX"};
+    for (std::size_t k = 0; k < files.size(); ++k)
+        EXPECT_EQ(readBytes(dir / "out" / extractedNames[k]), files[k].second) << files[k].first;
 }
 
 // The usage text's example: a menu of three programs with a menu text, a picture, and data written

@@ -34,6 +34,13 @@ BuiltDisk buildDisk(const Bytes& xex, const NoDosOptions& options) {
     return buildDisk(DiskFiles{{{"game.xex", xex}}, "", {}}, options);
 }
 
+NoDosOptions packedOptions(bool showLoading) {
+    NoDosOptions options;
+    options.pack = true;
+    options.showLoading = showLoading;
+    return options;
+}
+
 std::string buildError(const Bytes& xex, const NoDosOptions& options) {
     return buildError(DiskFiles{{{"game.xex", xex}}, "", {}}, options);
 }
@@ -72,17 +79,23 @@ Bytes sectorBytes(const DiskImage& image, std::uint32_t first, std::uint32_t cou
     return bytes;
 }
 
-::testing::AssertionResult segmentsInMemory(const XexFile& file, std::size_t count,
-                                            const Memory& memory) {
+Memory loadedImage(const XexFile& file, std::size_t count, std::vector<bool>* loaded) {
     Memory image{};
-    std::vector<bool> loaded(image.size());
+    if (loaded != nullptr) loaded->assign(image.size(), false);
     for (std::size_t k = 0; k < count; ++k) {
         const XexSegment& segment = file.segments[k];
         for (std::uint32_t i = 0; i < segment.length(); ++i) {
             image[segment.start + i] = file.bytes[segment.dataOffset + i];
-            loaded[segment.start + i] = true;
+            if (loaded != nullptr) (*loaded)[segment.start + i] = true;
         }
     }
+    return image;
+}
+
+::testing::AssertionResult segmentsInMemory(const XexFile& file, std::size_t count,
+                                            const Memory& memory) {
+    std::vector<bool> loaded;
+    const Memory image = loadedImage(file, count, &loaded);
     for (std::uint32_t address = 0; address < image.size(); ++address) {
         if (!loaded[address] || address == 0x02E2 || address == 0x02E3) continue;  // INITAD
         if (memory[address] != image[address]) {

@@ -20,6 +20,8 @@ struct BuiltDisk {
 };
 
 BuiltDisk buildDisk(const Bytes& xex, const NoDosOptions& options = {});
+// -x=pack, with or without the loading display.
+NoDosOptions packedOptions(bool showLoading = true);
 // The build's error message; "" when it succeeded. No image file may be left behind.
 std::string buildError(const Bytes& xex, const NoDosOptions& options = {});
 
@@ -36,6 +38,10 @@ std::string buildError(const DiskFiles& files, const NoDosOptions& options = {})
 
 // The bytes of `count` sectors from `first` on.
 Bytes sectorBytes(const DiskImage& image, std::uint32_t first, std::uint32_t count);
+
+// What the first `count` segments load, later ones over earlier ones, on zeros; `loaded` (when
+// given) marks the addresses they cover.
+Memory loadedImage(const XexFile& file, std::size_t count, std::vector<bool>* loaded = nullptr);
 
 // Whether memory holds what the first `count` segments load, later ones over earlier ones
 // (INITAD, which the loader clears, left out).

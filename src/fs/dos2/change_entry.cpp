@@ -10,7 +10,7 @@ namespace atr {
 
 using namespace dos2;
 
-void Dos2Fs::deleteFile(const DirEntry& entry) {
+void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     requireWritable();
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const std::uint8_t flags = slot[0];
@@ -22,7 +22,7 @@ void Dos2Fs::deleteFile(const DirEntry& entry) {
     releaseEntry(slot);
 }
 
-void Dos2Fs::undeleteFile(const DirEntry& entry) {
+void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     requireWritable();
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     if ((slot[0] & flagDeleted) == 0) throw AtrError("file is not deleted");
@@ -47,7 +47,7 @@ void Dos2Fs::undeleteFile(const DirEntry& entry) {
     updateFreeCounts();
 }
 
-void Dos2Fs::renameFile(const DirEntry& entry, const std::string& atariName) {
+void Dos2Fs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
     requireWritable();
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const NameFields name = splitAtariName(atariName);

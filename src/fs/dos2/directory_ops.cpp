@@ -29,8 +29,8 @@ std::optional<std::uint32_t> Dos2Fs::findDirectorySpace() const {
     return std::nullopt;
 }
 
-void Dos2Fs::makeDirectory(const std::string& dirPath, const std::string& atariName,
-                           const fileTime&) {
+void Dos2Fs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
+                             const fileTime&) {
     if (!hasSubdirectories()) throw AtrError("this DOS has no subdirectories");
     const std::uint32_t directory = resolveDirectory(dirPath);
     const NameFields name = splitAtariName(atariName);
@@ -71,7 +71,7 @@ void Dos2Fs::purgeDeletedTail(std::uint32_t directory) {
         std::fill_n(entryAt(directory, n), entrySize, 0);
 }
 
-void Dos2Fs::clearFreeSpace() {
+void Dos2Fs::doClearFreeSpace() {
     requireWritable();
     const std::uint32_t limit = sectorLimit();
     for (std::uint32_t s = firstClearedSector; s <= limit; ++s) {

@@ -40,15 +40,12 @@ std::uint32_t mapWord(const std::uint8_t* entry, std::uint32_t i) {
 
 // +45: bits 7-1 year (below 87: 2000s), bit 0 month bit 3; +46: bits 7-5 month bits 0-2,
 // bits 4-0 day. A date counts only with a month of 1-12 and a day; the hour is then noon.
-void takeDate(const std::uint8_t* entry, DirEntry& out) {
+fileTime entryDate(const std::uint8_t* entry) {
     const int month = (entry[45] & 1) * 8 + (entry[46] >> 5);
     const int day = entry[46] & 0x1F;
-    if (month < 1 || month > 12 || day == 0) return;
+    if (month < 1 || month > 12 || day == 0) return {};
     const int half = entry[45] >> 1;
-    out.year = half + (half < 87 ? 2000 : 1900);
-    out.month = month;
-    out.day = day;
-    out.hour = 12;
+    return fileTime{half + (half < 87 ? 2000 : 1900), month, day, 12, 0, 0};
 }
 
 std::uint32_t totalClusters(const DiskImage& image) {
@@ -69,7 +66,7 @@ DirEntry entryFields(const std::uint8_t* raw, std::uint16_t sectorSize) {
         clusters += mapWord(raw, i) != 0;
     entry.sectorCount = sectorSize == 128 ? 2 * clusters : clusters;
     entry.firstSector = mapWord(raw, 0);
-    takeDate(raw, entry);
+    entry.time = entryDate(raw);
     return entry;
 }
 

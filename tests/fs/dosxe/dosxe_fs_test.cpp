@@ -78,19 +78,20 @@ TEST_P(DosXeSectorSizeTest, ListsTheTreeAndReadsFiles) {
     EXPECT_EQ(big.sectorCount, (126 + 1 + 2) * perCluster);
     EXPECT_EQ(big.dirLocation, root);
     EXPECT_EQ(big.entryIndex, 1u);
-    EXPECT_EQ(std::vector<int>({big.year, big.month, big.day, big.hour, big.minute, big.second}),
+    EXPECT_EQ(std::vector<int>({big.time.year, big.time.month, big.time.day, big.time.hour,
+                                big.time.minute, big.time.second}),
               std::vector<int>({1988, 9, 20, 12, 0, 0}));
     const DirEntry& exact = entries[2];
     EXPECT_TRUE(exact.isLocked);
     EXPECT_EQ(exact.sectorCount, (1 + 1 + 1) * perCluster);
-    EXPECT_EQ(std::vector<int>({exact.year, exact.month, exact.day}),
+    EXPECT_EQ(std::vector<int>({exact.time.year, exact.time.month, exact.time.day}),
               std::vector<int>({2014, 3, 18}));
     const DirEntry& sub = entries[3];
     EXPECT_TRUE(sub.isDirectory);
     EXPECT_TRUE(sub.isLocked);
     EXPECT_EQ(sub.size, 0u);
     EXPECT_EQ(sub.sectorCount, perCluster);
-    EXPECT_EQ(entries[4].year, 0);
+    EXPECT_EQ(entries[4].time.year, 0);
     EXPECT_EQ(entries[4].dirLocation, sub.firstSector);
 
     EXPECT_TRUE(fs->readFile(entries[0]).empty());

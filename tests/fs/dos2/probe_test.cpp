@@ -1,9 +1,10 @@
-// The autorun convention the factory gives a DOS 2 family disk: from its DOS.SYS, or for a
-// MyDOS volume without one, the MyDOS convention.
+// The autorun convention a disk gets: from its DOS.SYS, or for a MyDOS volume without one, the
+// MyDOS convention.
 #include <gtest/gtest.h>
 
 #include "fs/factory.h"
 #include "support/dos2_builder.h"
+#include "support/sparta_builder.h"
 
 namespace atr::test {
 namespace {
@@ -12,7 +13,7 @@ Bytes text(const std::string& value) {
     return Bytes(value.begin(), value.end());
 }
 
-TEST(FactoryAutorun, FromDosSysOrTheMyDosDefault) {
+TEST(Dos2Probe, AutorunFromDosSysOrTheMyDosDefault) {
     struct Case {
         Dos2Variant variant;
         const char* dosSys;  // nullptr: no DOS.SYS on the disk
@@ -36,6 +37,18 @@ TEST(FactoryAutorun, FromDosSysOrTheMyDosDefault) {
         EXPECT_EQ(fs->autorunExtension, c.extension);
         EXPECT_EQ(fs->dosName(), c.dosName);
     }
+}
+
+// The DOS.SYS rule is the factory's, whatever engine reads the disk; only the MyDOS default is
+// the DOS 2 family's own.
+TEST(Dos2Probe, OtherDosesTakeTheConventionOfTheirDosSys) {
+    SpartaBuilder withDosSys;
+    withDosSys.addFile("DOS.SYS", text("runs D:*.AR0 at boot"));
+    const auto fs = openFileSystem(withDosSys.image());
+    EXPECT_EQ(fs->dosName().substr(0, 9), "SpartaDOS");
+    EXPECT_EQ(fs->autorunExtension, "AR");
+    SpartaBuilder without;
+    EXPECT_EQ(openFileSystem(without.image())->autorunExtension, "");
 }
 
 }  // namespace
