@@ -20,7 +20,7 @@ std::string droppedProtectionText(const DroppedProtection& dropped) {
         parts.push_back(std::to_string(dropped.missingSectors) + " missing sector(s)");
     }
     if (dropped.extraCopies != 0) {
-        parts.push_back(std::to_string(dropped.extraCopies) + " duplicate sector copies");
+        parts.push_back(std::to_string(dropped.extraCopies) + " duplicate sector(s)");
     }
     std::string text = "copy protection dropped, an ATR cannot hold it: ";
     for (std::size_t i = 0; i < parts.size(); ++i)

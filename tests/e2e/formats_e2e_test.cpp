@@ -156,15 +156,14 @@ TEST_F(FormatsRun, ToWarnsWhatCopyProtectionIsDropped) {
     EXPECT_EQ(atx.out, "Wrote p.atr: 720 sectors x 128 bytes (SD)\n");
     EXPECT_EQ(atx.err,
               "Warning: copy protection dropped, an ATR cannot hold it: 1 sector(s) with read "
-              "errors, 718 missing sector(s), 1 duplicate sector copies\n");
+              "errors, 718 missing sector(s), 1 duplicate sector(s)\n");
     EXPECT_EQ(atx.exitCode, 0);
 
     writeBytes(dir / "p.pro",
                ProBuilder().phantom(17, Bytes(128, 4)).phantom(17, Bytes(128, 5)).build());
     const RunResult pro = run({"p.pro", "-to=pro.atr"});
     EXPECT_EQ(pro.err,
-              "Warning: copy protection dropped, an ATR cannot hold it: 2 duplicate sector "
-              "copies\n");
+              "Warning: copy protection dropped, an ATR cannot hold it: 2 duplicate sector(s)\n");
 }
 
 TEST_F(FormatsRun, XfdImagesAreWrittenBackAsXfd) {
