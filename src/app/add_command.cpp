@@ -11,30 +11,17 @@ namespace atr {
 
 namespace {
 
-// The last level of a host path; a trailing separator (as shells complete directory names)
-// does not hide the directory's own name.
-std::string hostName(const std::string& hostPath) {
-    std::string path = hostPath;
-    while (path.size() > 1 && host::isPathSeparator(path.back()))
-        path.pop_back();
-    return host::splitPath(path).name;
-}
-
-bool hasWildcard(const std::string& argument) {
-    return argument.find_first_of("*?") != std::string::npos;
-}
-
-void addHostPath(CommandLine& commandLine, const std::string& hostPath,
+void addHostPath(CommandLine& commandLine, const host::Path& hostPath,
                  const std::string& imageDirectory);
 
 // A host directory becomes an in-image directory (the name without extension) with everything
 // in it. Failures here end the run.
-void addHostDirectory(CommandLine& commandLine, const std::string& hostPath,
+void addHostDirectory(CommandLine& commandLine, const host::Path& hostPath,
                       const std::string& atariName, const std::string& imageDirectory) {
     FileSystem& fs = *commandLine.fileSystem;
     if (!fs.hasSubdirectories()) {
         commandLine.reportError("directory skipped (" + fs.dosName() +
-                                " has no subdirectories): " + hostPath);
+                                " has no subdirectories): " + host::displayText(hostPath));
         return;
     }
     const std::string directoryName = atariName.substr(0, atariName.find('.'));
@@ -44,37 +31,39 @@ void addHostDirectory(CommandLine& commandLine, const std::string& hostPath,
     writeOut(formatText("mkdir %s\n", inImage.c_str()));
     const auto items = host::listDirectory(hostPath);
     if (!items) return;
-    for (const std::string& item : *items) {
-        addHostPath(commandLine, joinHostPath(hostPath, item).native(), inImage);
+    for (const host::Path& item : *items) {
+        addHostPath(commandLine, host::joinHostPath(hostPath, item), inImage);
     }
 }
 
-void addHostFile(CommandLine& commandLine, const std::string& hostPath,
-                 const std::string& atariName, const std::string& imageDirectory) {
+void addHostFile(CommandLine& commandLine, const host::Path& hostPath, const std::string& atariName,
+                 const std::string& imageDirectory) {
+    const std::string shownPath = host::displayText(hostPath);
     Bytes bytes;
     fileTime time;
     if (!readHostFile(hostPath, bytes, time)) {
-        commandLine.reportError("cannot read " + hostPath);
+        commandLine.reportError("cannot read " + shownPath);
         return;
     }
     try {
         commandLine.fileSystem->writeFile(imageDirectory, atariName, bytes, time);
     } catch (const DiskFullError& error) {
         // A full disk ends the run: the files added so far are not saved either.
-        commandLine.reportError(hostPath + ": " + error.what());
+        commandLine.reportError(shownPath + ": " + error.what());
         throw;
     } catch (const AtrError& error) {
-        commandLine.reportError(hostPath + ": " + error.what());
+        commandLine.reportError(shownPath + ": " + error.what());
         return;
     }
     commandLine.modified = true;
-    writeOut(formatText("add %s -> %s (%zu bytes)\n", hostPath.c_str(),
+    writeOut(formatText("add %s -> %s (%zu bytes)\n", shownPath.c_str(),
                         joinImagePath(imageDirectory, atariName).c_str(), bytes.size()));
 }
 
-void addHostPath(CommandLine& commandLine, const std::string& hostPath,
+void addHostPath(CommandLine& commandLine, const host::Path& hostPath,
                  const std::string& imageDirectory) {
-    const std::string atariName = toAtariName(hostName(hostPath), commandLine.settings.keepCase);
+    const std::string atariName =
+        toAtariName(host::displayText(host::lastLevel(hostPath)), commandLine.settings.keepCase);
     if (host::isDirectory(hostPath)) {
         addHostDirectory(commandLine, hostPath, atariName, imageDirectory);
     } else {
@@ -83,16 +72,15 @@ void addHostPath(CommandLine& commandLine, const std::string& hostPath,
 }
 
 // Files the host wildcard selects; directories that match are passed over.
-void addWildcard(CommandLine& commandLine, const std::string& argument) {
+void addWildcard(CommandLine& commandLine, const host::Path& argument) {
     const host::PathSplit split = host::splitPath(argument);
-    const std::string& directory = split.parent;
-    const std::vector<std::string> matches = host::matchWildcard(directory, split.name);
+    const std::vector<host::Path> matches = host::matchWildcard(split.parent, split.name);
     if (matches.empty()) {
-        commandLine.reportError("file not found: " + argument);
+        commandLine.reportError("file not found: " + host::displayText(argument));
         return;
     }
-    for (const std::string& name : matches) {
-        const std::string hostPath = joinHostPath(directory, name).native();
+    for (const host::Path& name : matches) {
+        const host::Path hostPath = host::joinHostPath(split.parent, name);
         if (!host::isDirectory(hostPath)) {
             addHostPath(commandLine, hostPath, commandLine.currentDirectory);
         }
@@ -101,11 +89,11 @@ void addWildcard(CommandLine& commandLine, const std::string& argument) {
 
 }  // namespace
 
-void addFiles(CommandLine& commandLine, const std::string& argument) {
-    if (hasWildcard(argument)) {
+void addFiles(CommandLine& commandLine, const host::Path& argument) {
+    if (host::hasWildcard(argument)) {
         addWildcard(commandLine, argument);
     } else if (!host::exists(argument)) {
-        commandLine.reportError("file not found: " + argument);
+        commandLine.reportError("file not found: " + host::displayText(argument));
     } else {
         addHostPath(commandLine, argument, commandLine.currentDirectory);
     }

@@ -13,16 +13,16 @@ namespace atr {
 
 namespace {
 
-void createParentDirectory(const std::filesystem::path& hostPath) {
-    createHostDirectories(host::splitPath(hostPath.native()).parent);
+void createParentDirectory(const host::Path& hostPath) {
+    createHostDirectories(host::splitPath(hostPath).parent);
 }
 
-std::filesystem::path claimWithWarning(CommandLine& commandLine, const DirEntry& entry,
-                                       const std::filesystem::path& hostPath) {
-    const std::filesystem::path claimed = claimHostPath(commandLine.writtenHostPaths, hostPath);
+host::Path claimWithWarning(CommandLine& commandLine, const DirEntry& entry,
+                            const host::Path& hostPath) {
+    const host::Path claimed = claimHostPath(commandLine.writtenHostPaths, hostPath);
     if (claimed != hostPath) {
         writeErr(formatText("Warning: %s differs only in letter case, saved as %s\n",
-                            entry.path.c_str(), claimed.c_str()));
+                            entry.path.c_str(), host::displayText(claimed).c_str()));
     }
     return claimed;
 }
@@ -36,7 +36,7 @@ std::optional<fileTime> entryDate(const DirEntry& entry) {
 // its date.
 void extractEntry(CommandLine& commandLine, const DirEntry& entry, const std::string& baseDirectory,
                   bool labelDeleted) {
-    std::filesystem::path hostPath =
+    host::Path hostPath =
         extractionHostPath(commandLine.outputDirectory, entry.path, baseDirectory);
     if (entry.isDirectory) {
         createHostDirectories(hostPath);
@@ -46,10 +46,10 @@ void extractEntry(CommandLine& commandLine, const DirEntry& entry, const std::st
     hostPath = claimWithWarning(commandLine, entry, hostPath);
     const Bytes bytes = commandLine.fileSystem->readFile(entry);
     if (!writeHostFile(hostPath, bytes, entryDate(entry))) {
-        throw AtrError("cannot write " + hostPath.string());
+        throw AtrError("cannot write " + host::displayText(hostPath));
     }
     writeOut(formatText("extract%s %s -> %s (%zu bytes)\n", labelDeleted ? " deleted" : "",
-                        entry.path.c_str(), hostPath.c_str(), bytes.size()));
+                        entry.path.c_str(), host::displayText(hostPath).c_str(), bytes.size()));
 }
 
 // A selected directory brings everything below it; the listing is depth first, so every

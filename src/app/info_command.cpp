@@ -18,7 +18,8 @@ std::uint64_t imageFileSize(const DiskImage& image) {
 
 void showDiskInformation(CommandLine& commandLine) {
     const FileSystem& fs = *commandLine.fileSystem;
-    std::string text = formatText("Image  : %s\n", commandLine.imagePath.c_str());
+    std::string text =
+        formatText("Image  : %s\n", host::displayText(commandLine.imagePath).c_str());
     text += formatText("Format : %s, %zu bytes\n", commandLine.image.describe().c_str(),
                        static_cast<std::size_t>(imageFileSize(commandLine.image)));
     text +=

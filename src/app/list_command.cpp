@@ -68,7 +68,7 @@ void count(ListingTotals& totals, const DirEntry& entry) {
 void listImage(CommandLine& commandLine, bool includeDeleted) {
     const FileSystem& fs = *commandLine.fileSystem;
     const std::vector<DirEntry> entries = fs.listDirectory(includeDeleted);
-    std::string text = formatText("Image: %s\n", commandLine.imagePath.c_str());
+    std::string text = formatText("Image: %s\n", host::displayText(commandLine.imagePath).c_str());
     text += formatText("DOS  : %s, %s", fs.dosName().c_str(), commandLine.image.describe().c_str());
     if (!fs.volumeName().empty()) text += formatText(", volume %s", fs.volumeName().c_str());
     text += "\n\nAttr      Size   Sec  Date              Name\n";

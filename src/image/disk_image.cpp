@@ -51,7 +51,7 @@ void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
 
 // The file name's extension in lower case, for the formats without a signature.
 std::string lowerExtension(const std::filesystem::path& name) {
-    std::string extension = name.extension().string();
+    std::string extension = host::displayText(name.extension());
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;

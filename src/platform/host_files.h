@@ -1,5 +1,5 @@
 #pragma once
-// The host's files and directories. Host paths are the bytes the user typed.
+// The host's files and directories.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "fs/file_time.h"
+#include "platform/host_path.h"
 
 namespace atr::host {
-
-using Path = std::filesystem::path;
 
 bool exists(const Path& path);
 bool isDirectory(const Path& path);
@@ -33,13 +32,15 @@ bool removeFile(const Path& path);
 // Replaces `to` by `from` in one step.
 bool renamePath(const Path& from, const Path& to);
 
-// The names in a directory (without "." and ".."), sorted by byte order so that runs are
+// The names in a directory (without "." and ".."), sorted by their native text so that runs are
 // reproducible; nothing when the directory cannot be read.
-std::optional<std::vector<std::string>> listDirectory(const Path& directory);
+std::optional<std::vector<Path>> listDirectory(const Path& directory);
 
-// The names in `directory` that the wildcard `pattern` ("*" and "?") matches; "*.*" matches
-// every name, also one without a dot, as the usual command-line wildcard does.
-std::vector<std::string> matchWildcard(const Path& directory, const std::string& pattern);
+// The names in `directory` that the wildcard `pattern` ("*" and "?") matches, sorted as above;
+// "*.*" matches every name, also one without a dot, as the usual command-line wildcard does.
+// Windows matches as its own directory search does: without letter case, and short 8.3 names
+// too.
+std::vector<Path> matchWildcard(const Path& directory, const Path& pattern);
 
 // Modification time of a file in local time.
 std::optional<fileTime> lastWriteTime(const Path& path);

@@ -112,10 +112,10 @@ bool renamePath(const Path& from, const Path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-std::optional<std::vector<std::string>> listDirectory(const Path& directory) {
+std::optional<std::vector<Path>> listDirectory(const Path& directory) {
     DIR* stream = ::opendir(directory.empty() ? "." : directory.c_str());
     if (stream == nullptr) return std::nullopt;
-    std::vector<std::string> names;
+    std::vector<Path> names;
     while (const dirent* item = ::readdir(stream)) {
         const std::string name = item->d_name;
         if (name != "." && name != "..") names.push_back(name);
@@ -125,12 +125,12 @@ std::optional<std::vector<std::string>> listDirectory(const Path& directory) {
     return names;
 }
 
-std::vector<std::string> matchWildcard(const Path& directory, const std::string& pattern) {
-    std::vector<std::string> matches;
+std::vector<Path> matchWildcard(const Path& directory, const Path& pattern) {
+    std::vector<Path> matches;
     const auto names = listDirectory(directory);
     if (!names) return matches;
-    for (const std::string& name : *names) {
-        if (wildcardMatches(pattern, name)) matches.push_back(name);
+    for (const Path& name : *names) {
+        if (wildcardMatches(pattern.native(), name.native())) matches.push_back(name);
     }
     return matches;
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Host paths as the program prints them, for expectations that hold on every host.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "platform/host_path.h"
+
+namespace atr::test {
+
+// Paths the program builds get the host's separator: a path written here with "/" between
+// levels is printed with "\" on Windows.
+inline std::string hostText(std::string slashed) {
+#ifdef _WIN32
+    std::replace(slashed.begin(), slashed.end(), '/', '\\');
+#endif
+    return slashed;
+}
+
+// The printed text of a host path that a test made with std::filesystem.
+inline std::string printedPath(const std::filesystem::path& path) {
+    return hostText(host::displayText(path));
+}
+
+}  // namespace atr::test
