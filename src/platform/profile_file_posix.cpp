@@ -5,18 +5,9 @@
 #define SI_IMPLEMENTATION  // the header holds the code too; this is its one user
 #include <SimpleIni.h>
 
-#include <limits>
-
 #include "platform/host_files.h"
 
 namespace atr::host {
-
-namespace {
-
-// Settings files are a few hundred bytes; anything this large is not one.
-constexpr std::uint64_t profileSizeLimit = 1 << 20;
-
-}  // namespace
 
 struct ProfileFile::Data {
     CSimpleIniA ini;  // names compared ignoring letter case
@@ -43,14 +34,7 @@ ProfileFile::~ProfileFile() = default;
 unsigned ProfileFile::readInt(const std::string& section, const std::string& key,
                               unsigned fallback) const {
     const char* text = data_->ini.GetValue(section.c_str(), key.c_str(), nullptr);
-    if (text == nullptr) return fallback;
-    unsigned value = 0;
-    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
-        const unsigned digit = static_cast<unsigned>(*p - '0');
-        if (value > (std::numeric_limits<unsigned>::max() - digit) / 10) break;
-        value = value * 10 + digit;
-    }
-    return value;
+    return text == nullptr ? fallback : leadingNumber(text);
 }
 
 std::string ProfileFile::readString(const std::string& section, const std::string& key,

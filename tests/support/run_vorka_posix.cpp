@@ -69,12 +69,4 @@ RunResult runVorka(const std::vector<std::string>& arguments,
     return result;
 }
 
-std::filesystem::path testsDirectory() {
-    return VORKA_TESTS_DIR;
-}
-
-std::filesystem::path corpusDirectory() {
-    return VORKA_CORPUS;
-}
-
 }  // namespace atr::test
