@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs with apt-get the Debian packages the build needs, when missing and running as root.
-# Usage: scripts/install-deps.sh [test]   ("test" adds what the test suite needs)
+# Usage: scripts/install-deps.sh [test|windows]   ("test" adds what the test suite needs,
+# "windows" what the cross build of vorka.exe and its tests under Wine need)
 set -eu
 packages="cmake g++ cc65 libncurses-dev libsimpleini-dev"
-if [ "${1:-}" = "test" ]; then
-    packages="$packages libgtest-dev"
-fi
+case "${1:-}" in
+    test) packages="$packages libgtest-dev" ;;
+    windows) packages="cmake cc65 g++-mingw-w64-x86-64-posix googletest wine wine64" ;;
+esac
 missing=""
 for package in $packages; do
     dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds vorka and its tests twice (plain and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds.
+# and runs every test in both builds, then the Windows build of them under Wine.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -14,3 +14,5 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVORKA_SANITIZE=ON -DVORK
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+
+scripts/test-windows.sh

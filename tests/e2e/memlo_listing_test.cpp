@@ -63,6 +63,9 @@ TEST(MemloListing, ListsTheTreeAndGoesOnAfterAnError) {
 }
 
 TEST(MemloListing, ALinkBackUpTheTreeIsListedOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "directory links need extra rights on Windows, and Wine makes none";
+#endif
     TempDir dir;
     std::filesystem::create_directories(dir / "disks" / "sub");
     writeImage(dir / "disks" / "sub" / "x.atr", dos2Image());
