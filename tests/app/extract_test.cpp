@@ -168,7 +168,7 @@ TEST_F(Extract, FailuresAreReportedPerEntryAndTheNextOneFollows) {
     commandLine.outputDirectory = dir / "FILE";
     const HandlerOutput blocked = extract("GOOD.COM");
     EXPECT_EQ(blocked.err,
-              "Error: GOOD.COM: cannot write " + (dir / "FILE/GOOD.COM").string() + "\n");
+              "Error: GOOD.COM: cannot write " + printedPath(dir / "FILE/GOOD.COM") + "\n");
     EXPECT_EQ(commandLine.errorCount, 2);
     EXPECT_EQ(blocked.thrown, "");
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/disk_image.h"
+#include "support/host_text.h"
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
 
@@ -52,11 +53,11 @@ TEST(MemloListing, ListsTheTreeAndGoesOnAfterAnError) {
     const Bytes before = readBytes(root / "b.ATR");
 
     const RunResult result = runVorka({"disks", "-w=.", "-n"}, dir.path());
-    EXPECT_EQ(result.out, line("a.atr", "-") +
-                              line("b.ATR", "MEMLO $1C6C  Atari DOS 2.x, 3 buffers") +
-                              line("bad.atr", "error: not an ATR image") +
-                              line("sub/n.atr", "MEMLO $0700  NoDOS (no DOS in memory)") +
-                              line("sub/deep/d.atr", "MEMLO $1C6C  Atari DOS 2.x, 3 buffers"));
+    EXPECT_EQ(result.out,
+              line("a.atr", "-") + line("b.ATR", "MEMLO $1C6C  Atari DOS 2.x, 3 buffers") +
+                  line("bad.atr", "error: not an ATR image") +
+                  line(hostText("sub/n.atr"), "MEMLO $0700  NoDOS (no DOS in memory)") +
+                  line(hostText("sub/deep/d.atr"), "MEMLO $1C6C  Atari DOS 2.x, 3 buffers"));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(readBytes(root / "b.ATR"), before);

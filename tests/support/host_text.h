@@ -22,4 +22,17 @@ inline std::string printedPath(const std::filesystem::path& path) {
     return hostText(host::displayText(path));
 }
 
+// A settings file as the host writes it: the Windows private-profile functions end its lines
+// with CR LF.
+inline std::string iniText(const std::string& lines) {
+#ifdef _WIN32
+    std::string text;
+    for (const char c : lines)
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return text;
+#else
+    return lines;
+#endif
+}
+
 }  // namespace atr::test
