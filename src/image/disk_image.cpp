@@ -102,8 +102,10 @@ void writeImageFile(const std::filesystem::path& path, std::span<const std::uint
     const bool written = file.write(header) && file.write(data);
     if (file.close() && written) {
         // rename() replaces the target in one step, so the old image stays whole until then.
-        if (!host::renamePath(temporary, path)) throw AtrError("cannot replace image file");
-        return;
+        if (host::renamePath(temporary, path)) return;
+        // Another program may hold the image open: the old image stays, the new one goes.
+        host::removeFile(temporary);
+        throw AtrError("cannot replace image file");
     }
     host::removeFile(temporary);
     throw AtrError("error writing image file");
