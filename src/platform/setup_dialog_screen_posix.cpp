@@ -17,33 +17,9 @@ constexpr int keyEscape = 27;
 // The frame is this wide at most, and never wider than the terminal.
 constexpr int widestFrame = 78;
 
-std::string clipped(const std::string& text, int width) {
-    if (width <= 0) return "";
-    return text.substr(0, static_cast<std::size_t>(width));
-}
-
-std::string itemText(const DialogItem& item, int width) {
-    switch (item.kind) {
-        case DialogItem::Kind::CheckBox:
-            return clipped(std::string(item.checked ? "[X] " : "[ ] ") + item.text, width);
-        case DialogItem::Kind::DropDown: {
-            // A closed drop-down list: the chosen line, padded, with its arrow.
-            const int inner = std::max(0, width - 4);
-            std::string line = clipped(item.text, inner);
-            line.resize(static_cast<std::size_t>(inner), ' ');
-            return "[" + line + " v]";
-        }
-        case DialogItem::Kind::Button:
-            return item.isDefault ? "< " + item.text + " >" : "[ " + item.text + " ]";
-        case DialogItem::Kind::Label:
-            break;
-    }
-    return clipped(item.text, width);
-}
-
 void drawItem(const DialogItem& item, int top, int left, int width) {
     const int available = width - item.column;
-    const std::string text = itemText(item, available);
+    const std::string text = dialogItemText(item, available);
     if (item.focused) attron(A_REVERSE);
     mvaddstr(top + item.row, left + item.column, text.c_str());
     if (item.focused) attroff(A_REVERSE);
@@ -93,7 +69,7 @@ void DialogScreen::show(const DialogView& view) {
     mvaddch(top + height - 1, left, ACS_LLCORNER);
     mvhline(top + height - 1, left + 1, ACS_HLINE, width - 2);
     mvaddch(top + height - 1, left + width - 1, ACS_LRCORNER);
-    const std::string title = clipped(" " + view.title + " ", width - 4);
+    const std::string title = clippedText(" " + view.title + " ", width - 4);
     mvaddstr(top, left + (width - static_cast<int>(title.size())) / 2, title.c_str());
     for (const DialogItem& item : view.items) {
         if (item.row + 1 < height - 1) drawItem(item, top + 1, left + 2, width - 4);

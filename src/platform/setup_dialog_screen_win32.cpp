@@ -17,29 +17,6 @@ constexpr int widestFrame = 78;
 constexpr WORD normalColours = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 constexpr WORD focusColours = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
 
-std::string clipped(const std::string& text, int width) {
-    if (width <= 0) return "";
-    return text.substr(0, static_cast<std::size_t>(width));
-}
-
-std::string itemText(const DialogItem& item, int width) {
-    switch (item.kind) {
-        case DialogItem::Kind::CheckBox:
-            return clipped(std::string(item.checked ? "[X] " : "[ ] ") + item.text, width);
-        case DialogItem::Kind::DropDown: {
-            const int inner = std::max(0, width - 4);
-            std::string line = clipped(item.text, inner);
-            line.resize(static_cast<std::size_t>(inner), ' ');
-            return "[" + line + " v]";
-        }
-        case DialogItem::Kind::Button:
-            return item.isDefault ? "< " + item.text + " >" : "[ " + item.text + " ]";
-        case DialogItem::Kind::Label:
-            break;
-    }
-    return clipped(item.text, width);
-}
-
 void put(HANDLE buffer, int row, int column, const std::wstring& text, WORD colours) {
     if (text.empty()) return;
     const COORD at{static_cast<SHORT>(column), static_cast<SHORT>(row)};
@@ -141,11 +118,11 @@ void DialogScreen::show(const DialogView& view) {
     const int left = info.srWindow.Left + (columns - width) / 2;
     const int top = info.srWindow.Top + std::max(0, (lines - height) / 2);
     drawFrame(buffer, top, left, width, height);
-    const std::string title = clipped(" " + view.title + " ", width - 4);
+    const std::string title = clippedText(" " + view.title + " ", width - 4);
     putText(buffer, top, left + (width - static_cast<int>(title.size())) / 2, title, normalColours);
     for (const DialogItem& item : view.items) {
         if (item.row + 1 >= height - 1) continue;
-        const std::string text = itemText(item, width - 4 - item.column);
+        const std::string text = dialogItemText(item, width - 4 - item.column);
         putText(buffer, top + 1 + item.row, left + 2 + item.column, text,
                 item.focused ? focusColours : normalColours);
     }
