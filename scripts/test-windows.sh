@@ -6,8 +6,8 @@ scripts/install-deps.sh windows
 jobs=$(nproc)
 
 # A Wine prefix that is fully set up before the tests start: without it the first runs crawl
-# or hang while Wine builds it.
-wineserver -p >/dev/null 2>&1
+# or hang while Wine builds it. A server that is running already is fine.
+wineserver -p >/dev/null 2>&1 || true
 wineboot -i >/dev/null 2>&1
 
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
