@@ -10,6 +10,7 @@
 #include "nodos/xex.h"
 #include "platform/console.h"
 #include "support/atari_model.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
 

@@ -5,6 +5,7 @@
 #include "fs/atr_error.h"
 #include "nodos/loader_resource.h"
 #include "nodos/nodos_disk_fixture.h"
+#include "support/pattern_bytes.h"
 #include "support/xex_builder.h"
 
 namespace atr::test {

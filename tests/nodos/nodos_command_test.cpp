@@ -1,6 +1,7 @@
 // -x as a user runs it: the report lines, the warnings and the errors.
 #include <gtest/gtest.h>
 
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
 #include "support/xex_builder.h"

@@ -12,6 +12,7 @@
 #include "fs/factory.h"
 #include "support/dos2_builder.h"
 #include "support/dos2_check.h"
+#include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 #include "support/temp_dir.h"
@@ -51,13 +52,6 @@ std::vector<std::string> consistencyProblems(FileSystem& fs, DiskImage& image) {
     return checkSpartaDisk(image);
 }
 
-Bytes sampleContents(std::size_t size) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return bytes;
-}
-
 TEST(TemplateCreation, EveryTemplateOpensTakesAFileAndStaysConsistent) {
     TempDir dir;
     for (const Template& row : templateCatalogue()) {
@@ -78,12 +72,12 @@ TEST(TemplateCreation, EveryTemplateOpensTakesAFileAndStaysConsistent) {
             EXPECT_TRUE(listed.empty());
         }
         if (fs->isReadOnly()) {
-            EXPECT_THROW(fs->writeFile("", "TEST.DAT", sampleContents(10), {}), AtrError);
+            EXPECT_THROW(fs->writeFile("", "TEST.DAT", patternBytes(10), {}), AtrError);
             continue;
         }
         EXPECT_EQ(consistencyProblems(*fs, image), std::vector<std::string>{});
         const std::uint32_t freeBefore = fs->freeSectors();
-        const Bytes contents = sampleContents(3000);
+        const Bytes contents = patternBytes(3000);
         fs->writeFile("", "TEST.DAT", contents, {2024, 5, 6, 7, 8, 9});
         std::vector<DirEntry> entries = fs->listDirectory(false);
         const auto written = std::find_if(entries.begin(), entries.end(),
@@ -174,12 +168,12 @@ TEST(TemplateCreation, WarningsNameTheDosFilesTheDiskLacks) {
 
 TEST(TemplateCreation, KeepListsKeepTheDosFilesAndDeleteTheRest) {
     Dos2Builder disk(Dos2Variant::MyDos);
-    disk.addFile("DOS.SYS", sampleContents(500));
-    disk.addFile("GAME.COM", sampleContents(300));
+    disk.addFile("DOS.SYS", patternBytes(500));
+    disk.addFile("GAME.COM", patternBytes(300));
     disk.addDirectory("SUB");
-    disk.addFile("SUB\\INNER.TXT", sampleContents(40));
-    disk.addFile("DUP.SYS", sampleContents(900));
-    disk.addFile("OLD.TXT", sampleContents(200));
+    disk.addFile("SUB\\INNER.TXT", patternBytes(40));
+    disk.addFile("DUP.SYS", patternBytes(900));
+    disk.addFile("OLD.TXT", patternBytes(200));
     disk.deleteEntry("OLD.TXT");
     const Template row{"test", "", 1, "DOS.SYS;DUP.SYS"};
     EmptiedTemplate made = emptyTemplateImage(row, disk.atrBytes());
@@ -203,9 +197,9 @@ TEST(TemplateCreation, KeepListsKeepTheDosFilesAndDeleteTheRest) {
 TEST(TemplateCreation, AKeptDirectoryKeepsOnlyTheKeptFiles) {
     SpartaBuilder disk(128, 1040);
     disk.addDirectory("DOS");
-    disk.addFile("DOS\\XBW130.DOS", sampleContents(4000));
-    disk.addFile("DOS\\OTHER.COM", sampleContents(100));
-    disk.addFile("README.TXT", sampleContents(100));
+    disk.addFile("DOS\\XBW130.DOS", patternBytes(4000));
+    disk.addFile("DOS\\OTHER.COM", patternBytes(100));
+    disk.addFile("README.TXT", patternBytes(100));
     const Template row{"test", "", 1, "DOS;;DOS\\XBW130.DOS"};
     EmptiedTemplate made = emptyTemplateImage(row, disk.atrBytes());
     EXPECT_TRUE(made.warnings.empty());

@@ -4,6 +4,7 @@
 
 #include "fs/atr_error.h"
 #include "nodos/nodos_disk_fixture.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
 

@@ -9,6 +9,7 @@
 #include "fs/dos2/dos2_test_util.h"
 #include "fs/factory.h"
 #include "fs/names.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 
 namespace atr::test {

@@ -8,6 +8,7 @@
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_test_util.h"
 #include "support/dos2_builder.h"
+#include "support/pattern_bytes.h"
 
 namespace atr::test {
 namespace {

@@ -15,15 +15,6 @@
 
 namespace atr::test {
 
-// Recognisable contents: every byte differs from its neighbours and depends on the seed.
-inline Bytes patternBytes(std::size_t size, std::uint32_t seed = 1) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 13 + (i >> 8)) & 0xFF);
-    }
-    return bytes;
-}
-
 inline const DirEntry& entryNamed(const std::vector<DirEntry>& entries, const std::string& path) {
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const DirEntry& e) { return e.path == path; });

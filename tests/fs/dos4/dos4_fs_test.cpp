@@ -9,14 +9,15 @@
 #include "support/cas_builder.h"
 #include "support/dos4_builder.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 
 namespace atr {
 namespace {
 
 using test::errorOf;
 
-using test::countingBytes;
 using test::Dos4Builder;
+using test::patternBytes;
 
 Dos4Builder singleDensity(std::uint32_t sectors = 720) {
     return Dos4Builder(128, sectors, 6, 66, 1);
@@ -49,8 +50,8 @@ TEST_P(Dos4LayoutTest, ListsAndReadsFiles) {
                      c.layout.fatSectors);
     const std::size_t cluster = disk.clusterBytes();
     const Bytes tiny{0x42};
-    const Bytes whole = countingBytes(cluster, 1);
-    const Bytes several = countingBytes(3 * cluster + 77, 2);
+    const Bytes whole = patternBytes(cluster, 1);
+    const Bytes several = patternBytes(3 * cluster + 77, 2);
     disk.addFile("TINY", "", tiny);
     disk.addFile("WHOLE", "DAT", whole, 0x60);
     const std::uint32_t first = disk.addFile("SEVERAL", "COM", several);
@@ -223,7 +224,7 @@ TEST(Dos4FsTest, RandomDamageNeverCrashes) {
     for (int round = 0; round < 200; ++round) {
         Dos4Builder disk = singleDensity();
         for (int i = 0; i < 6; ++i)
-            disk.addFile("F" + std::to_string(i), "", countingBytes(900));
+            disk.addFile("F" + std::to_string(i), "", patternBytes(900));
         for (int hit = 0; hit < 8; ++hit) {
             const auto value = static_cast<std::uint8_t>(random());
             if (hit % 2) {

@@ -9,14 +9,15 @@
 #include "support/cas_builder.h"
 #include "support/dosxe_builder.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 
 namespace atr {
 namespace {
 
 using test::errorOf;
 
-using test::countingBytes;
 using test::DosXeBuilder;
+using test::patternBytes;
 
 constexpr std::uint32_t root = DosXeBuilder::rootCluster;
 
@@ -41,9 +42,9 @@ std::uint16_t dateBytes(std::uint8_t high, std::uint8_t low) {
 // A disk with files in the root (two directory clusters), a subdirectory, and deleted entries.
 struct SampleDisk {
     DosXeBuilder disk;
-    Bytes big = countingBytes(126 * 250 + 17, 3);  // two map clusters
-    Bytes exact = countingBytes(250, 9);
-    Bytes inner = countingBytes(10, 1);
+    Bytes big = patternBytes(126 * 250 + 17, 3);  // two map clusters
+    Bytes exact = patternBytes(250, 9);
+    Bytes inner = patternBytes(10, 1);
 
     explicit SampleDisk(std::uint16_t sectorSize)
         : disk(sectorSize, sectorSize == 256 ? 1440 : 720) {
@@ -225,8 +226,8 @@ TEST(DosXeFsTest, ClustersOutsideTheDisk) {
     farMap[14] = 10;
     putLe16(&farMap[19], 3000);
     disk.addEntry(root, farMap);
-    const std::uint32_t holey = disk.addFile(root, "HOLEY", "", countingBytes(600));
-    disk.addFile(root, "OLDHOLEY", "", countingBytes(600), 0x80);
+    const std::uint32_t holey = disk.addFile(root, "HOLEY", "", patternBytes(600));
+    disk.addFile(root, "OLDHOLEY", "", patternBytes(600), 0x80);
     for (std::uint32_t map : {holey, holey + 4}) {
         Bytes bytes = disk.cluster(map);
         bytes[2] = 0;  // the second data cluster is missing
@@ -240,7 +241,7 @@ TEST(DosXeFsTest, ClustersOutsideTheDisk) {
     EXPECT_EQ(errorOf([&] { fs.readFile(entries[1]); }), "cluster 3000 out of range");
     EXPECT_EQ(errorOf([&] { fs.readFile(entries[2]); }),
               "file is shorter than its directory entry: HOLEY");
-    EXPECT_EQ(fs.readFile(entries[3]), countingBytes(250));
+    EXPECT_EQ(fs.readFile(entries[3]), patternBytes(250));
 
     disk.linkDirectory(root, 3001);  // the root's chain leaves the disk
     EXPECT_EQ(errorOf([&] { fs.listDirectory(false); }), "cluster 3001 out of range");
