@@ -6,6 +6,7 @@
 #include "fs/atr_error.h"
 #include "image/disk_image.h"
 #include "support/cas_builder.h"
+#include "support/error_of.h"
 #include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 
@@ -13,6 +14,7 @@ namespace atr {
 namespace {
 
 using test::CasBuilder;
+using test::errorOf;
 using test::patternBytes;
 
 DiskImage loadCasBytes(const Bytes& bytes) {
@@ -22,12 +24,7 @@ DiskImage loadCasBytes(const Bytes& bytes) {
 }
 
 std::string loadError(const Bytes& bytes) {
-    try {
-        loadCasBytes(bytes);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
+    return errorOf([&] { loadCasBytes(bytes); });
 }
 
 TEST(CasTest, RecordsMakeFilesAndTheFirstFileIsTheDiskBody) {
@@ -134,7 +131,7 @@ TEST(CasTest, RandomDamageGivesATapeOrTheNoDataError) {
             bytes[4 + random() % (bytes.size() - 4)] = static_cast<std::uint8_t>(random());
         }
         const std::string error = loadError(bytes);
-        EXPECT_TRUE(error.empty() || error == "no data records in the CAS file") << error;
+        EXPECT_TRUE(error == "no error" || error == "no data records in the CAS file") << error;
     }
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "fs/atr_error.h"
+#include "support/error_of.h"
 #include "support/temp_dir.h"
 
 namespace atr {
 namespace {
+
+using test::errorOf;
 
 // An ATR file: header declaring `declaredBytes` (paragraph count) and `dataBytes` of body.
 Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes, std::size_t declaredBytes) {
@@ -29,13 +32,7 @@ Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes) {
 }
 
 std::string loadError(const Bytes& bytes) {
-    DiskImage image;
-    try {
-        image.loadBytes(bytes);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
+    return errorOf([&] { DiskImage().loadBytes(bytes); });
 }
 
 struct GeometryCase {
@@ -102,18 +99,8 @@ TEST(DiskImage, SectorsOutsideTheDiskAreRefused) {
     DiskImage image;
     image.loadBytes(atrFile(128, 720 * 128));
     EXPECT_THROW(image.sector(721), AtrError);
-    try {
-        image.sector(0);
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "sector 0 out of range");
-    }
-    try {
-        image.sectorOffset(721);
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "sector 721 out of range");
-    }
+    EXPECT_EQ(errorOf([&] { image.sector(0); }), "sector 0 out of range");
+    EXPECT_EQ(errorOf([&] { image.sectorOffset(721); }), "sector 721 out of range");
 }
 
 TEST(DiskImage, DeclaredSizePadsOrCutsTheBody) {
@@ -173,22 +160,12 @@ TEST(DiskImage, FailedSavesLeaveTheOldFileUntouched) {
     // The temporary file cannot be created.
     test::writeBytes(dir / "a.atr", old);
     std::filesystem::create_directory(dir / "a.atr.tmp");
-    try {
-        image.save(dir / "a.atr");
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "cannot write image file");
-    }
+    EXPECT_EQ(errorOf([&] { image.save(dir / "a.atr"); }), "cannot write image file");
     EXPECT_EQ(test::readBytes(dir / "a.atr"), old);
 
     // The target cannot be replaced: the temporary file stays, the target is whole.
     std::filesystem::create_directories(dir / "b.atr" / "inside");
-    try {
-        image.save(dir / "b.atr");
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "cannot replace image file");
-    }
+    EXPECT_EQ(errorOf([&] { image.save(dir / "b.atr"); }), "cannot replace image file");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "b.atr" / "inside"));
 }
 
@@ -205,12 +182,7 @@ TEST(DiskImage, OnlyAtrImagesCanBeSaved) {
 TEST(DiskImage, LoadFileReportsAMissingFile) {
     test::TempDir dir;
     DiskImage image;
-    try {
-        image.loadFile(dir / "missing.atr");
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "cannot open image file");
-    }
+    EXPECT_EQ(errorOf([&] { image.loadFile(dir / "missing.atr"); }), "cannot open image file");
     EXPECT_THROW(image.loadFile(dir.path()), AtrError);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
+#include "support/error_of.h"
 
 namespace atr {
 namespace {
@@ -16,12 +16,8 @@ MemoryAccess loadTimeWrite(std::uint32_t target, std::uint32_t code = 0x3000) {
 std::string pageError(std::uint32_t bytes, int requested,
                       const std::vector<AddressRange>& occupied) {
     std::vector<std::string> warnings;
-    try {
-        chooseLoaderPage(bytes, requested, occupied, {}, false, warnings);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
+    return test::errorOf(
+        [&] { chooseLoaderPage(bytes, requested, occupied, {}, false, warnings); });
 }
 
 TEST(ChooseLoaderPage, TakesTheFirstFreePageThatFits) {

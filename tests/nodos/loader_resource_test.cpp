@@ -2,19 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
+#include "support/error_of.h"
 
 namespace atr {
 namespace {
-
-std::string infoError(const Bytes& resource) {
-    try {
-        readLoaderInfo(resource);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
-}
 
 // Two links of a 2-sector loader: a page number at offsets 3 and 200, and a 14-byte tail.
 Bytes link(std::uint8_t page) {
@@ -57,7 +48,7 @@ TEST(LoaderResource, MalformedResourcesAreMissing) {
     Bytes relocationOutside = good;
     relocationOutside[258] = 0x01;  // offset $0103
     for (const Bytes& bad : {Bytes{}, Bytes{0, 2}, oneSector, longer, relocationOutside}) {
-        EXPECT_EQ(infoError(bad), "NoDOS loader resource missing");
+        EXPECT_EQ(test::errorOf([&] { readLoaderInfo(bad); }), "NoDOS loader resource missing");
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "fs/atr_error.h"
+#include "support/error_of.h"
 
 namespace atr::test {
 
@@ -18,13 +18,12 @@ BuiltDisk buildDisk(const Bytes& xex, const NoDosOptions& options) {
 std::string buildError(const Bytes& xex, const NoDosOptions& options) {
     TempDir dir;
     writeBytes(dir / "game.xex", xex);
-    try {
-        buildNoDosDisk({dir / "game.xex"}, {}, dir / "game.atr", options);
-    } catch (const AtrError& error) {
-        if (std::filesystem::exists(dir / "game.atr")) return "image written despite the error";
-        return error.what();
+    const std::string error =
+        errorOf([&] { buildNoDosDisk({dir / "game.xex"}, {}, dir / "game.atr", options); });
+    if (error != "no error" && std::filesystem::exists(dir / "game.atr")) {
+        return "image written despite the error";
     }
-    return "";
+    return error;
 }
 
 }  // namespace atr::test

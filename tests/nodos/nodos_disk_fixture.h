@@ -14,7 +14,7 @@ struct BuiltDisk {
 };
 
 BuiltDisk buildDisk(const Bytes& xex, const NoDosOptions& options = {});
-// The build's error message; "" when it succeeded. No image file may be left behind.
+// The build's error message, as errorOf gives it. No image file may be left behind.
 std::string buildError(const Bytes& xex, const NoDosOptions& options = {});
 
 }  // namespace atr::test

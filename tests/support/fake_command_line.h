@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "support/error_of.h"
 #include "support/fake_fs.h"
 #include "support/temp_dir.h"
 
@@ -16,7 +17,7 @@ namespace atr::test {
 struct HandlerOutput {
     std::string out;
     std::string err;
-    std::string thrown;  // message of an AtrError that escaped the handler, "" when none
+    std::string thrown;  // as errorOf gives it
 };
 
 class FakeImageTest : public ::testing::Test {
@@ -34,11 +35,7 @@ protected:
         HandlerOutput output;
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        try {
-            handler();
-        } catch (const AtrError& error) {
-            output.thrown = error.what();
-        }
+        output.thrown = errorOf(handler);
         output.out = ::testing::internal::GetCapturedStdout();
         output.err = ::testing::internal::GetCapturedStderr();
         return output;

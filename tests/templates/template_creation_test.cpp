@@ -12,6 +12,7 @@
 #include "fs/factory.h"
 #include "support/dos2_builder.h"
 #include "support/dos2_check.h"
+#include "support/error_of.h"
 #include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
@@ -135,12 +136,7 @@ TEST(TemplateCreation, FailuresWriteNothing) {
                   "a NoDOS disk is made from one XEX file: use -x in the command line, or pack one "
                   "XEX file in the plugin"}};
     for (const auto& c : cases) {
-        try {
-            createFromTemplate(c.name, dir / "new.atr");
-            ADD_FAILURE() << c.name;
-        } catch (const AtrError& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        EXPECT_EQ(errorOf([&] { createFromTemplate(c.name, dir / "new.atr"); }), c.message);
         EXPECT_FALSE(std::filesystem::exists(dir / "new.atr"));
     }
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
 #include "nodos/nodos_disk_fixture.h"
+#include "support/error_of.h"
 #include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
@@ -15,15 +15,6 @@ NoDosOptions quiet() {
     NoDosOptions options;
     options.showLoading = false;
     return options;
-}
-
-std::string readError(const DiskImage& image) {
-    try {
-        readNoDosFiles(image);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
 }
 
 void putBytes(DiskImage& image, std::uint32_t sector, const Bytes& bytes) {
@@ -88,7 +79,7 @@ TEST(NoDosFiles, DamagedStreamsAreReported) {
         for (std::size_t i = 0; i < c.bytes.size(); ++i) {
             image.sector(first + (c.offset + i) / 128)[(c.offset + i) % 128] = c.bytes[i];
         }
-        EXPECT_EQ(readError(image), c.message) << "offset " << c.offset;
+        EXPECT_EQ(errorOf([&] { readNoDosFiles(image); }), c.message) << "offset " << c.offset;
         EXPECT_EQ(noDosName(image), "NoDOS (one XEX program, no DOS)");
     }
 }
@@ -153,7 +144,7 @@ TEST(NoDosFiles, MenuDisksListTheirProgramsUnderTheirMenuNames) {
 
 TEST(NoDosFiles, MenuEntriesInsideTheMenuStreamAreDamage) {
     const MenuDisk disk(false, 4);
-    EXPECT_EQ(readError(disk.image), "damaged NoDOS disk (menu)");
+    EXPECT_EQ(errorOf([&] { readNoDosFiles(disk.image); }), "damaged NoDOS disk (menu)");
     EXPECT_EQ(noDosName(disk.image), "NoDOS (one XEX program, no DOS)");
 }
 

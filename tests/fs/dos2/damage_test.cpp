@@ -8,6 +8,7 @@
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_test_util.h"
 #include "support/dos2_builder.h"
+#include "support/error_of.h"
 #include "support/pattern_bytes.h"
 
 namespace atr::test {
@@ -120,15 +121,15 @@ TEST(Dos2Damage, CraftedDefectsAreReportedExactly) {
               (std::vector<std::string>{"DIR", "DIR\\IN.COM", "LONG.COM", "OUT.COM", "EDGE"}));
     EXPECT_TRUE(entryNamed(entries, "OUT.COM").isDamaged);
     EXPECT_EQ(entryNamed(entries, "OUT.COM").size, 250u);
-    expectError([&] { fs->readFile(entryNamed(entries, "OUT.COM")); },
-                "damaged sector chain in OUT.COM");
-    expectError([&] { fs->writeFile("EDGE", "X", {}, {}); }, "directory not found: EDGE");
+    EXPECT_EQ(errorOf([&] { fs->readFile(entryNamed(entries, "OUT.COM")); }),
+              "damaged sector chain in OUT.COM");
+    EXPECT_EQ(errorOf([&] { fs->writeFile("EDGE", "X", {}, {}); }), "directory not found: EDGE");
     // Deleting a damaged file frees what its chain reached.
     const std::uint32_t freeBefore = fs->freeSectors();
     fs->deleteFile(entryNamed(entries, "OUT.COM"));
     EXPECT_EQ(fs->freeSectors(), freeBefore + 2);
-    expectError([&] { fs->undeleteFile(entryNamed(fs->listDirectory(true), "OUT.COM")); },
-                "cannot undelete, sector chain is broken");
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(entryNamed(fs->listDirectory(true), "OUT.COM")); }),
+              "cannot undelete, sector chain is broken");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
 #include "fs/dir_entry.h"
 #include "image/bytes.h"
 #include "support/dos2_check.h"
@@ -27,17 +26,6 @@ inline std::vector<std::string> pathsOf(const std::vector<DirEntry>& entries) {
     for (const DirEntry& e : entries)
         paths.push_back(e.path);
     return paths;
-}
-
-// Runs the action and expects it to fail with exactly this message.
-template <class Action>
-void expectError(Action action, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no error, expected: " << message;
-    } catch (const AtrError& error) {
-        EXPECT_EQ(std::string(error.what()), message);
-    }
 }
 
 inline std::string joinLines(const std::vector<std::string>& lines) {
