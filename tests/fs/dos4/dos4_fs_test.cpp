@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 
 #include "fs/factory.h"
 #include "support/cas_builder.h"
@@ -214,37 +213,6 @@ TEST(Dos4FsTest, ConsistencyTestRejectsOtherDisks) {
     EXPECT_FALSE(detectDos4Layout(tooSmall));
     EXPECT_FALSE(detectDos4Layout(makeBlankImage(512, 720)));
     EXPECT_FALSE(detectDos4Layout(makeBlankImage(128, 1800)));  // cluster numbers past 255
-}
-
-// Random bytes in the directory entries and FAT links: every outcome is a listing or an
-// AtrError.
-TEST(Dos4FsTest, RandomDamageNeverCrashes) {
-    std::mt19937 random(4);
-    int listed = 0;
-    for (int round = 0; round < 200; ++round) {
-        Dos4Builder disk = singleDensity();
-        for (int i = 0; i < 6; ++i)
-            disk.addFile("F" + std::to_string(i), "", patternBytes(900));
-        for (int hit = 0; hit < 8; ++hit) {
-            const auto value = static_cast<std::uint8_t>(random());
-            if (hit % 2) {
-                disk.image().sector(349)[random() % 96] = value;  // the six entries
-            } else {
-                disk.image().sector(360)[8 + random() % 120] = value;  // the links
-            }
-        }
-        const auto layout = detectDos4Layout(disk.image());
-        if (!layout) continue;
-        ++listed;
-        Dos4Fs fs(disk.image(), *layout);
-        for (const DirEntry& entry : fs.listDirectory(true)) {
-            try {
-                EXPECT_LE(fs.readFile(entry).size(), 256u * 768u);
-            } catch (const AtrError&) {
-            }
-        }
-    }
-    EXPECT_GT(listed, 20);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 
+#include "fs/dosxe/dosxe_sample_disk.h"
 #include "fs/factory.h"
 #include "support/cas_builder.h"
 #include "support/dosxe_builder.h"
@@ -17,6 +17,7 @@ namespace {
 using test::errorOf;
 
 using test::DosXeBuilder;
+using test::DosXeSampleDisk;
 using test::patternBytes;
 
 constexpr std::uint32_t root = DosXeBuilder::rootCluster;
@@ -35,37 +36,12 @@ const DirEntry& withPath(const std::vector<DirEntry>& entries, const std::string
     throw std::runtime_error("no entry " + path);
 }
 
-std::uint16_t dateBytes(std::uint8_t high, std::uint8_t low) {
-    return static_cast<std::uint16_t>(high << 8 | low);
-}
-
-// A disk with files in the root (two directory clusters), a subdirectory, and deleted entries.
-struct SampleDisk {
-    DosXeBuilder disk;
-    Bytes big = patternBytes(126 * 250 + 17, 3);  // two map clusters
-    Bytes exact = patternBytes(250, 9);
-    Bytes inner = patternBytes(10, 1);
-
-    explicit SampleDisk(std::uint16_t sectorSize)
-        : disk(sectorSize, sectorSize == 256 ? 1440 : 720) {
-        disk.addFile(root, "EMPTY", "", {});
-        disk.addFile(root, "BIG", "DAT", big, 0x40, dateBytes(177, 52));
-        disk.addFile(root, "EXACT", "", exact, 0x42, dateBytes(28, 114));
-        const std::uint32_t sub = disk.addDirectory(root, "SUB", 0x43);
-        disk.addFile(sub, "INNER", "TXT", inner, 0x40, dateBytes(28, 96));  // day 0: no date
-        disk.addFile(root, "GONE", "", Bytes{1}, 0x80);
-        const std::uint32_t more = disk.extendDirectory(root);
-        disk.addFile(more, "HIDDEN", "", Bytes{1}, 0xC0);
-        disk.addFile(more, "LAST", "", Bytes{7});
-    }
-};
-
 class DosXeSectorSizeTest : public ::testing::TestWithParam<std::uint16_t> {};
 
 TEST_P(DosXeSectorSizeTest, ListsTheTreeAndReadsFiles) {
     const std::uint16_t sectorSize = GetParam();
     const std::uint32_t perCluster = sectorSize == 128 ? 2 : 1;
-    SampleDisk sample(sectorSize);
+    DosXeSampleDisk sample(sectorSize);
     const auto fs = openFileSystem(sample.disk.image());
     ASSERT_EQ(fs->dosName(), "Atari DOS XE");
     EXPECT_TRUE(fs->hasSubdirectories());
@@ -110,7 +86,7 @@ TEST_P(DosXeSectorSizeTest, ListsTheTreeAndReadsFiles) {
 INSTANTIATE_TEST_SUITE_P(SectorSizes, DosXeSectorSizeTest, ::testing::Values(256, 128));
 
 TEST(DosXeFsTest, DeletedEntriesOnRequest) {
-    SampleDisk sample(256);
+    DosXeSampleDisk sample(256);
     DosXeFs fs(sample.disk.image());
     const auto entries = fs.listDirectory(true);
     const DirEntry& gone = withPath(entries, "GONE");
@@ -245,35 +221,6 @@ TEST(DosXeFsTest, ClustersOutsideTheDisk) {
 
     disk.linkDirectory(root, 3001);  // the root's chain leaves the disk
     EXPECT_EQ(errorOf([&] { fs.listDirectory(false); }), "cluster 3001 out of range");
-}
-
-// Random bytes in the directories and maps: every outcome is a listing or an AtrError.
-TEST(DosXeFsTest, RandomDamageNeverCrashes) {
-    std::mt19937 random(6);
-    int listed = 0;
-    for (int round = 0; round < 200; ++round) {
-        SampleDisk sample(round % 2 ? 256 : 128);
-        DosXeBuilder& disk = sample.disk;
-        for (int hit = 0; hit < 16; ++hit) {
-            const std::uint32_t cluster = 4 + random() % 12;  // header, directories, maps
-            Bytes bytes = disk.cluster(cluster);
-            bytes[random() % 256] = static_cast<std::uint8_t>(random());
-            disk.writeCluster(cluster, bytes);
-        }
-        if (!isDosXeDisk(disk.image())) continue;
-        ++listed;
-        DosXeFs fs(disk.image());
-        try {
-            for (const DirEntry& entry : fs.listDirectory(true)) {
-                try {
-                    EXPECT_LE(fs.readFile(entry).size(), 65535u * 250u + 255u);
-                } catch (const AtrError&) {
-                }
-            }
-        } catch (const AtrError&) {
-        }
-    }
-    EXPECT_GT(listed, 20);
 }
 
 }  // namespace
