@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fs/atr_error.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/temp_dir.h"
 
 namespace atr {
@@ -22,8 +25,8 @@ Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes, std::size_t decla
     bytes[6] = (paragraphs >> 16) & 0xFF;
     bytes[4] = sectorSize & 0xFF;
     bytes[5] = sectorSize >> 8;
-    for (std::size_t i = 16; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes body = test::patternBytes(dataBytes);
+    std::copy(body.begin(), body.end(), bytes.begin() + 16);
     return bytes;
 }
 
