@@ -5,20 +5,27 @@ file(MAKE_DIRECTORY ${VORKA_GENERATED_DIR}/resources)
 find_program(VORKA_CA65 ca65 REQUIRED)
 find_program(VORKA_LD65 ld65 REQUIRED)
 
-# vorka_6502_program(<name> SOURCE <file.s> CONFIG <file.cfg> [ORIGINS <addr> ...] [DEPENDS <file> ...])
-# Assembles <file.s> once, links it once per origin (ld65 -S <addr>, the cfg uses %S as its start)
-# and writes generated/resources/<name>.h with the arrays atr::resources::<name>0, <name>1, ...
+# vorka_6502_program(<name> SOURCE <file.s> CONFIG <file.cfg> [ORIGINS <addr> ...]
+#                    [DEFINES <symbol>=<value> ...] [DEPENDS <file> ...])
+# Assembles <file.s> once (ca65 -D for each define, so one source can give several variants),
+# links it once per origin (ld65 -S <addr>, the cfg uses %S as its start) and writes
+# generated/resources/<name>.h with the arrays atr::resources::<name>0, <name>1, ...
 # Linking at two origins lets the code derive a relocation list that cannot drift from the source.
 function(vorka_6502_program name)
-    cmake_parse_arguments(ARG "" "SOURCE;CONFIG" "ORIGINS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SOURCE;CONFIG" "ORIGINS;DEFINES;DEPENDS" ${ARGN})
     if(NOT ARG_ORIGINS)
         set(ARG_ORIGINS 0)
     endif()
     set(work ${CMAKE_BINARY_DIR}/6502/${name})
     file(MAKE_DIRECTORY ${work})
     set(object ${work}/${name}.o)
+    set(defines "")
+    foreach(define IN LISTS ARG_DEFINES)
+        list(APPEND defines -D ${define})
+    endforeach()
     add_custom_command(OUTPUT ${object}
-        COMMAND ${VORKA_CA65} -I ${CMAKE_SOURCE_DIR}/resources/6502 -o ${object} ${ARG_SOURCE}
+        COMMAND ${VORKA_CA65} -I ${CMAKE_SOURCE_DIR}/resources/6502 ${defines} -o ${object}
+                ${ARG_SOURCE}
         DEPENDS ${ARG_SOURCE} ${ARG_DEPENDS}
         COMMENT "ca65 ${name}")
     set(binaries "")

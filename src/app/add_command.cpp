@@ -5,23 +5,19 @@
 #include "fs/names.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
+#include "platform/host_path.h"
 
 namespace atr {
 
 namespace {
 
-std::size_t lastSeparator(const std::string& path) {
-    return path.find_last_of("\\/");
-}
-
 // The last level of a host path; a trailing separator (as shells complete directory names)
 // does not hide the directory's own name.
 std::string hostName(const std::string& hostPath) {
     std::string path = hostPath;
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+    while (path.size() > 1 && host::isPathSeparator(path.back()))
         path.pop_back();
-    const std::size_t separator = lastSeparator(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
+    return host::splitPath(path).name;
 }
 
 bool hasWildcard(const std::string& argument) {
@@ -63,10 +59,12 @@ void addHostFile(CommandLine& commandLine, const std::string& hostPath,
     }
     try {
         commandLine.fileSystem->writeFile(imageDirectory, atariName, bytes, time);
+    } catch (const DiskFullError& error) {
+        // A full disk ends the run: the files added so far are not saved either.
+        commandLine.reportError(hostPath + ": " + error.what());
+        throw;
     } catch (const AtrError& error) {
         commandLine.reportError(hostPath + ": " + error.what());
-        // A full disk ends the run: the files added so far are not saved either.
-        if (std::string(error.what()) == "disk full") throw;
         return;
     }
     commandLine.modified = true;
@@ -86,13 +84,9 @@ void addHostPath(CommandLine& commandLine, const std::string& hostPath,
 
 // Files the host wildcard selects; directories that match are passed over.
 void addWildcard(CommandLine& commandLine, const std::string& argument) {
-    const std::size_t separator = lastSeparator(argument);
-    std::string directory;
-    if (separator != std::string::npos)
-        directory = argument.substr(0, separator == 0 ? 1 : separator);
-    const std::string pattern =
-        separator == std::string::npos ? argument : argument.substr(separator + 1);
-    const std::vector<std::string> matches = host::matchWildcard(directory, pattern);
+    const host::PathSplit split = host::splitPath(argument);
+    const std::string& directory = split.parent;
+    const std::vector<std::string> matches = host::matchWildcard(directory, split.name);
     if (matches.empty()) {
         commandLine.reportError("file not found: " + argument);
         return;

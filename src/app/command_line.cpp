@@ -3,6 +3,7 @@
 #include "fs/factory.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
+#include "platform/host_path.h"
 #include "templates/template_catalogue.h"
 
 namespace atr {
@@ -42,14 +43,12 @@ std::filesystem::path joinHostPath(const std::filesystem::path& directory,
                                    const std::filesystem::path& name) {
     const std::string& text = directory.native();
     if (text.empty()) return name;
-    if (text.back() == '/' || text.back() == '\\') return text + name.native();
+    if (host::isPathSeparator(text.back())) return text + name.native();
     return text + "/" + name.native();
 }
 
 std::filesystem::path programDirectory() {
-    const std::string path = host::programPath().native();
-    const std::size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+    return host::splitPath(host::programPath().native()).parent;
 }
 
 }  // namespace atr

@@ -6,6 +6,7 @@
 #include "app/usage.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
+#include "platform/host_path.h"
 
 namespace atr {
 
@@ -50,19 +51,15 @@ std::filesystem::path settingsDirectory(const CommandLine& commandLine) {
     if (!host::isFile(plugin)) {
         writeErr(formatText("Warning: plugin file %s not found\n", plugin.c_str()));
     }
-    const std::string& text = plugin.native();
-    const std::size_t separator = text.find_last_of("\\/");
-    if (separator == std::string::npos) return ".";
-    return separator == 0 ? text.substr(0, 1) : text.substr(0, separator);
+    const std::string parent = host::splitPath(plugin.native()).parent;
+    return parent.empty() ? "." : parent;
 }
 
 // "game" means "game.atr" unless a file of that very name exists.
 void completeImageName(CommandLine& commandLine) {
     if (host::isFile(commandLine.imagePath)) return;
     const std::string& text = commandLine.imagePath.native();
-    const std::size_t separator = text.find_last_of("\\/");
-    const std::size_t dot = text.rfind('.');
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
+    if (host::splitPath(text).name.find('.') == std::string::npos) {
         commandLine.imagePath = text + ".atr";
     }
 }

@@ -7,15 +7,14 @@
 #include "app/image_paths.h"
 #include "fs/names.h"
 #include "platform/console.h"
+#include "platform/host_path.h"
 
 namespace atr {
 
 namespace {
 
 void createParentDirectory(const std::filesystem::path& hostPath) {
-    const std::string& text = hostPath.native();
-    const std::size_t separator = text.find_last_of("\\/");
-    if (separator != std::string::npos) createHostDirectories(text.substr(0, separator));
+    createHostDirectories(host::splitPath(hostPath.native()).parent);
 }
 
 std::filesystem::path claimWithWarning(CommandLine& commandLine, const DirEntry& entry,
@@ -29,8 +28,8 @@ std::filesystem::path claimWithWarning(CommandLine& commandLine, const DirEntry&
 }
 
 std::optional<fileTime> entryDate(const DirEntry& entry) {
-    if (entry.year < 1) return std::nullopt;
-    return fileTime{entry.year, entry.month, entry.day, entry.hour, entry.minute, entry.second};
+    if (!entry.time.hasDate()) return std::nullopt;
+    return entry.time;
 }
 
 // Writes one entry below the output directory: a directory is created, a file written with

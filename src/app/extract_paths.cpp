@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/image_paths.h"
 #include "fs/names.h"
+#include "platform/host_path.h"
 
 namespace atr {
 
@@ -67,7 +68,7 @@ std::filesystem::path claimHostPath(std::set<std::string>& written,
                                     const std::filesystem::path& hostPath) {
     const std::string& text = hostPath.native();
     if (written.insert(lowerCase(text)).second) return hostPath;
-    const std::size_t separator = text.find_last_of("\\/");
+    const std::size_t separator = host::splitPath(text).separator;
     std::size_t insertAt = text.rfind('.');
     if (insertAt == std::string::npos || (separator != std::string::npos && insertAt < separator)) {
         insertAt = text.size();

@@ -3,16 +3,17 @@
 #include <string>
 
 #include "platform/host_files.h"
+#include "platform/host_path.h"
 
 namespace atr {
 
 void createHostDirectories(const std::filesystem::path& path) {
     const std::string& text = path.native();
     if (text.empty() || host::isDirectory(path)) return;
-    const std::size_t separator = text.find_last_of("\\/");
+    const host::PathSplit split = host::splitPath(text);
     // A drive root ("C:") and a leading root separator are never created.
-    if (separator != std::string::npos && separator > 0 && text[separator - 1] != ':') {
-        createHostDirectories(text.substr(0, separator));
+    if (split.separator != std::string::npos && split.separator > 0 && split.parent.back() != ':') {
+        createHostDirectories(split.parent);
     }
     host::createDirectory(path);
 }

@@ -30,10 +30,11 @@ std::string attributeText(const DirEntry& entry) {
 }
 
 std::string dateText(const DirEntry& entry) {
-    if (entry.year <= 0) return "";
+    const fileTime& time = entry.time;
+    if (!time.hasDate()) return "";
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", entry.year, entry.month,
-                  entry.day, entry.hour, entry.minute);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", time.year, time.month,
+                  time.day, time.hour, time.minute);
     return buffer;
 }
 

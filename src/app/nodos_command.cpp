@@ -88,7 +88,7 @@ std::string freeSectorsText(const NoDosReport& report) {
                       report.totalSectors);
 }
 
-void printNoDosReport(const NoDosReport& report, const std::filesystem::path& imagePath) {
+void printSingleProgramLines(const NoDosReport& report, const std::filesystem::path& imagePath) {
     writeOut(
         formatText("Created %s: NoDOS disk, %zu bytes of XEX (%d segments) in %u sectors "
                    "after the boot sectors, %u sectors total, run $%04X\n",
@@ -98,6 +98,41 @@ void printNoDosReport(const NoDosReport& report, const std::filesystem::path& im
         const NoDosProgram& program = report.programs.front();
         writeOut(formatText("ZX02: %d of %d segments packed, %zu bytes on the disk\n",
                             program.packedCount, program.segmentCount, program.bytesOnDisk));
+    }
+}
+
+void printMenuLines(const NoDosReport& report, const std::filesystem::path& imagePath) {
+    writeOut(formatText("Created %s: NoDOS disk with a menu of %zu programs, %u sectors total\n",
+                        imagePath.string().c_str(), report.programs.size(), report.totalSectors));
+    if (report.hasIntro) {
+        const NoDosProgram& intro = report.introProgram;
+        std::string line = formatText("  %4u-%-4u  intro %s, %zu bytes of XEX (%d segments",
+                                      report.menuFirstSector, report.menuLastSector,
+                                      intro.name.c_str(), intro.xexBytes, intro.segmentCount);
+        if (report.packed) line += formatText(", %d packed", intro.packedCount);
+        writeOut(line + formatText("), run $%04X, then the menu\n", intro.runAddress));
+    } else {
+        writeOut(formatText("  %4u-%-4u  menu\n", report.menuFirstSector, report.menuLastSector));
+    }
+    for (std::size_t k = 0; k < report.programs.size(); ++k) {
+        const NoDosProgram& program = report.programs[k];
+        std::string line = formatText("  %4u-%-4u  %zu %-12s %zu bytes of XEX (%d segments",
+                                      program.firstSector, program.lastSector, (k + 1) % 10,
+                                      program.name.c_str(), program.xexBytes, program.segmentCount);
+        if (report.packed) {
+            line += formatText(", %d packed: %zu bytes on the disk", program.packedCount,
+                               program.bytesOnDisk);
+        }
+        writeOut(line +
+                 formatText("), run $%04X  \"%s\"\n", program.runAddress, program.title.c_str()));
+    }
+}
+
+void printNoDosReport(const NoDosReport& report, const std::filesystem::path& imagePath) {
+    if (report.menuFirstSector != 0) {
+        printMenuLines(report, imagePath);
+    } else {
+        printSingleProgramLines(report, imagePath);
     }
     writeOut(formatText("Sectors 1-%u used, %s\n", report.lastUsedSector,
                         freeSectorsText(report).c_str()));

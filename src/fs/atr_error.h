@@ -11,4 +11,10 @@ public:
     explicit AtrError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// "disk full": no room for a file's sectors. Adding files stops at the first one.
+class DiskFullError : public AtrError {
+public:
+    DiskFullError() : AtrError("disk full") {}
+};
+
 }  // namespace atr

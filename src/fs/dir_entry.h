@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fs/file_time.h"
+
 namespace atr {
 
 // One listing record. Engines find the entry again through dirLocation and entryIndex, so a
@@ -17,12 +19,7 @@ struct DirEntry {
     std::uint32_t size = 0;
     std::uint32_t sectorCount = 0;
     std::uint32_t firstSector = 0;
-    std::int32_t year = 0;  // 0: no date
-    std::int32_t month = 0;
-    std::int32_t day = 0;
-    std::int32_t hour = 0;
-    std::int32_t minute = 0;
-    std::int32_t second = 0;
+    fileTime time;  // year 0: no date
     std::int32_t autorunSlot = -1;
     bool isDamaged = false;
     std::uint32_t dirLocation = 0;

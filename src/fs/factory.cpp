@@ -11,27 +11,34 @@ namespace atr {
 
 namespace {
 
-// A disk of fewer sectors cannot hold the DOS 2 VTOC (360) and directory (361-368).
-constexpr std::uint32_t dos2MinimumSectors = 368;
-// The boot area searched for the FreeDOS identity.
+// The boot area searched for a DOS's own name.
 constexpr std::uint32_t bootAreaMaxSectors = 24;
 constexpr std::size_t bootAreaMaxBytes = 3072;
 
-std::unique_ptr<FileSystem> tryDos2FsWhenLargeEnough(DiskImage& image) {
-    return image.sectorCount >= dos2MinimumSectors ? tryDos2Fs(image) : nullptr;
-}
-
 using EngineTest = std::unique_ptr<FileSystem> (*)(DiskImage&);
+
+// A DOS that accepts an ATX copy of a protected disk may only be fooled by its look: with
+// nothing listed, the disk is shown raw, and no later DOS is asked.
+template <EngineTest test>
+std::unique_ptr<FileSystem> tryDos(DiskImage& image) {
+    std::unique_ptr<FileSystem> engine = test(image);
+    if (engine && image.sourceKind == ImageKind::Atx && engine->listDirectory(false).empty()) {
+        return tryRawAtxFs(image);
+    }
+    return engine;
+}
 
 // The engines in the order they are tried: the first that accepts the disk wins.
 constexpr EngineTest enginesInOrder[] = {
-    trySpartaFs,
-    tryDosXeFs,
-    tryDos2FsWhenLargeEnough,
-    tryDos4Fs,
+    tryTapeOrNoDosFs,     // what a tape or our NoDOS disk boots, whatever else it looks like
+    tryDos<trySpartaFs>,  // boot sector signature and version
+    tryDos<tryDosXeFs>,   // boot record "X" and the allocation cluster it names
+    tryDos<tryDos2Fs>,    // VTOC and root directory
+    tryDos<tryDos4Fs>,    // a FAT of one of the known geometries
+    tryRawAtxFs,          // an ATX image that no DOS reads
 };
 
-// DOS.SYS names its autorun pattern as "*.AR0" (MyDOS) or "*.WR0" (WolfDOS).
+// DOS.SYS names its autorun pattern as "*.AR0" (MyDOS) or "*.WR0" (WolfDOS); "WR" wins.
 std::string autorunExtensionInDosSys(const Bytes& dosSys) {
     std::string extension;
     for (std::size_t p = 0; p + 4 < dosSys.size(); ++p) {
@@ -45,27 +52,30 @@ std::string autorunExtensionInDosSys(const Bytes& dosSys) {
     return extension;
 }
 
-void detectAutorunAndFreeDos(FileSystem& engine) {
-    const Bytes area = bootArea(*engine.image);
+}  // namespace
+
+bool learnDosIdentity(FileSystem& fs) {
+    const Bytes area = bootArea(*fs.image);
     if (containsText(area, "????????AR0") && containsText(area, "FreeDOS")) {
-        engine.autorunExtension = "AR";
-        engine.isFreeDos = true;
-        engine.isFreeDos2 = containsText(area, "FreeDOS 2");
-        return;
+        fs.autorunExtension = "AR";
+        fs.isFreeDos = true;
+        fs.isFreeDos2 = containsText(area, "FreeDOS 2");
+        return false;
     }
+    bool hasDosSys = false;
     try {
-        for (const DirEntry& entry : engine.listDirectory(false)) {
+        for (const DirEntry& entry : fs.listDirectory(false)) {
             if (entry.isDirectory || upperCase(entry.fileName) != "DOS.SYS") continue;
-            const std::string extension = autorunExtensionInDosSys(engine.readFile(entry));
-            if (!extension.empty()) engine.autorunExtension = extension;
+            hasDosSys = true;
+            const std::string extension = autorunExtensionInDosSys(fs.readFile(entry));
+            if (!extension.empty()) fs.autorunExtension = extension;
             break;
         }
     } catch (const AtrError&) {
         // A damaged DOS.SYS only means no autorun convention is known.
     }
+    return hasDosSys;
 }
-
-}  // namespace
 
 Bytes bootArea(const DiskImage& image) {
     Bytes area;
@@ -91,21 +101,9 @@ bool isNoDosDisk(const DiskImage& image) {
 }
 
 std::unique_ptr<FileSystem> openFileSystem(DiskImage& image) {
-    if (image.sourceKind == ImageKind::Cas || isNoDosDisk(image)) return makeBootFs(image);
-    std::unique_ptr<FileSystem> engine;
     for (EngineTest test : enginesInOrder) {
-        engine = test(image);
-        if (engine) break;
+        if (std::unique_ptr<FileSystem> engine = test(image)) return engine;
     }
-    // An ATX copy of a protected disk may look formatted; with nothing listed, show it raw.
-    if (engine && image.sourceKind == ImageKind::Atx && engine->listDirectory(false).empty()) {
-        engine.reset();
-    }
-    if (engine) {
-        detectAutorunAndFreeDos(*engine);
-        return engine;
-    }
-    if (image.sourceKind == ImageKind::Atx) return makeBootFs(image);
     throw AtrError("unknown DOS format");
 }
 

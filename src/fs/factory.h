@@ -15,6 +15,11 @@ bool isNoDosDisk(const DiskImage& image);
 
 // The bytes of sectors 1, 2, ... up to sector 24 or 3072 bytes, where a DOS names itself.
 Bytes bootArea(const DiskImage& image);
+// What a disk of any DOS tells of its DOS: FreeDOS names itself in the boot area, MyDOS and
+// WolfDOS name their autorun files in DOS.SYS. Sets the engine's autorun and FreeDOS fields;
+// true when the root holds a DOS.SYS.
+bool learnDosIdentity(FileSystem& fs);
+
 bool containsText(const Bytes& bytes, std::string_view text);
 
 }  // namespace atr

@@ -28,24 +28,39 @@ public:
     // Every entry of every directory, depth first: a directory's entry, then its contents.
     virtual std::vector<DirEntry> listDirectory(bool includeDeleted) const = 0;
     virtual Bytes readFile(const DirEntry& entry) const = 0;
+
+    // The changes. Each runs inside an ImageCheckpoint: one that fails leaves the image as it
+    // was, whatever the engine had written before it gave up, so no engine keeps copies itself.
     // Creates the file, replacing one of the same name. dirPath is "" for the root.
-    virtual void writeFile(const std::string& dirPath, const std::string& atariName,
-                           const Bytes& contents, const fileTime& time) = 0;
-    virtual void deleteFile(const DirEntry& entry) = 0;
-    virtual void undeleteFile(const DirEntry& entry) = 0;
-    virtual void renameFile(const DirEntry& entry, const std::string& atariName) = 0;
+    void writeFile(const std::string& dirPath, const std::string& atariName, const Bytes& contents,
+                   const fileTime& time);
+    void deleteFile(const DirEntry& entry);
+    void undeleteFile(const DirEntry& entry);
+    void renameFile(const DirEntry& entry, const std::string& atariName);
     // An existing directory of that name is accepted silently.
-    virtual void makeDirectory(const std::string& dirPath, const std::string& atariName,
-                               const fileTime& time) = 0;
+    void makeDirectory(const std::string& dirPath, const std::string& atariName,
+                       const fileTime& time);
+    // Zeroes every free sector and purges deleted directory entries.
+    void clearFreeSpace();
+
     virtual std::uint32_t freeSectors() const = 0;
     virtual std::uint32_t bytesPerDataSector() const = 0;
-    // Zeroes every free sector and purges deleted directory entries.
-    virtual void clearFreeSpace() = 0;
 
     DiskImage* image;              // not owned; the engine never outlives it
     std::string autorunExtension;  // "", "AR" or "WR"
     bool isFreeDos = false;
     bool isFreeDos2 = false;
+
+protected:
+    // What the engine does for each change; called only by the change of the same name.
+    virtual void doWriteFile(const std::string& dirPath, const std::string& atariName,
+                             const Bytes& contents, const fileTime& time) = 0;
+    virtual void doDeleteFile(const DirEntry& entry) = 0;
+    virtual void doUndeleteFile(const DirEntry& entry) = 0;
+    virtual void doRenameFile(const DirEntry& entry, const std::string& atariName) = 0;
+    virtual void doMakeDirectory(const std::string& dirPath, const std::string& atariName,
+                                 const fileTime& time) = 0;
+    virtual void doClearFreeSpace() = 0;
 };
 
 // Base of the engines that only read: every change fails with "<DOS> disks are read-only".
@@ -55,18 +70,20 @@ public:
 
     bool isReadOnly() const override { return true; }
     std::string volumeName() const override { return ""; }
-    void writeFile(const std::string&, const std::string&, const Bytes&, const fileTime&) override {
-        refuse();
-    }
-    void deleteFile(const DirEntry&) override { refuse(); }
-    void undeleteFile(const DirEntry&) override { refuse(); }
-    void renameFile(const DirEntry&, const std::string&) override { refuse(); }
-    void makeDirectory(const std::string&, const std::string&, const fileTime&) override {
-        refuse();
-    }
-    void clearFreeSpace() override { refuse(); }
 
 protected:
+    void doWriteFile(const std::string&, const std::string&, const Bytes&,
+                     const fileTime&) override {
+        refuse();
+    }
+    void doDeleteFile(const DirEntry&) override { refuse(); }
+    void doUndeleteFile(const DirEntry&) override { refuse(); }
+    void doRenameFile(const DirEntry&, const std::string&) override { refuse(); }
+    void doMakeDirectory(const std::string&, const std::string&, const fileTime&) override {
+        refuse();
+    }
+    void doClearFreeSpace() override { refuse(); }
+
     [[noreturn]] void refuse() const { throw AtrError(dosName() + " disks are read-only"); }
 };
 

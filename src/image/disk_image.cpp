@@ -6,6 +6,7 @@
 #include "fs/atr_error.h"
 #include "image/atx.h"
 #include "image/cas.h"
+#include "image/image_checkpoint.h"
 #include "platform/host_files.h"
 
 namespace atr {
@@ -90,7 +91,9 @@ std::size_t DiskImage::sectorOffset(std::uint32_t n) const {
 }
 
 std::span<std::uint8_t> DiskImage::sector(std::uint32_t n) {
-    return std::span<std::uint8_t>(data).subspan(sectorOffset(n), sectorLength(n));
+    const std::size_t offset = sectorOffset(n);
+    if (checkpoint_.open) checkpoint_.open->record(n);
+    return std::span<std::uint8_t>(data).subspan(offset, sectorLength(n));
 }
 
 std::span<const std::uint8_t> DiskImage::sector(std::uint32_t n) const {

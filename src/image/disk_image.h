@@ -14,6 +14,8 @@
 
 namespace atr {
 
+class ImageCheckpoint;
+
 enum class ImageKind { Atr = 0, Atx = 1, Cas = 2 };
 
 struct TurboBlock {
@@ -44,6 +46,8 @@ public:
     void applyGeometry();
 
     std::size_t sectorOffset(std::uint32_t n) const;
+    // Sector bytes to change: every change to the sectors goes through here, so that an open
+    // ImageCheckpoint can keep the sector's bytes before the first change.
     std::span<std::uint8_t> sector(std::uint32_t n);
     std::span<const std::uint8_t> sector(std::uint32_t n) const;
     // 128 for sectors 1-3 of 256-byte images, else sectorSize; no range check.
@@ -58,8 +62,19 @@ public:
     std::string describe() const;
 
 private:
+    friend class ImageCheckpoint;
+    // The innermost open checkpoint; a copy of the image starts without one.
+    struct CheckpointLink {
+        ImageCheckpoint* open = nullptr;
+        CheckpointLink() = default;
+        CheckpointLink(const CheckpointLink&) {}
+        CheckpointLink& operator=(const CheckpointLink&) { return *this; }
+    };
+
     void loadAtrBytes(std::span<const std::uint8_t> bytes);
     Bytes headerForData() const;
+
+    CheckpointLink checkpoint_;
 };
 
 // Builds a new, zeroed ATR image of the given geometry (256-byte images use short boot sectors).

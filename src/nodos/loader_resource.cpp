@@ -2,7 +2,9 @@
 
 #include "fs/atr_error.h"
 #include "resources/loader245.h"
+#include "resources/loader246.h"
 #include "resources/loader274.h"
+#include "resources/loader275.h"
 
 namespace atr {
 
@@ -26,6 +28,8 @@ struct LoaderLinks {
 const LoaderLinks loaderLinks[] = {
     {274, resources::loader2740, resources::loader2741},
     {245, resources::loader2450, resources::loader2451},
+    {275, resources::loader2750, resources::loader2751},
+    {246, resources::loader2460, resources::loader2461},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The loading display: a routine the builder puts into a stream at $0640 as an INIT segment. It
 // prints "Loading /" (text form) or reads the loading picture into screen memory (picture form)
-// and points the loader's spinner and progress bar at the screen.
+// and points the loader's spinner and progress bar at the screen. The routines are our 6502
+// sources (resources/6502/loading_*.s); here they are chosen, and their values filled in.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,15 +31,23 @@ struct LoadingDisplay {
     bool textProgressBar = true;           // text form: with the progress bar
 };
 
-inline constexpr std::uint32_t loadingRoutineAddress = 0x0640;
-
-// Appends the routine and its INIT segment to `stream`.
+// Appends the routine and its INIT segment to `stream`, in the form `display` asks for, pointed at
+// the loader's spinner and progress bar.
 ProgressPatch appendLoadingRoutine(Bytes& stream, const LoaderInfo& loader,
                                    const LoadingDisplay& display);
 
-// The first segment that loads into a cell where the text form's spinner or bar is drawn after
-// the routine has run, on the usual screens of 48 KB and more; the loader would overwrite it.
-const XexSegment* segmentUnderTextSpinnerOrBar(const XexFile& file);
+// The screen cells where the loader draws the spinner and the progress bar.
+struct DisplayCells {
+    int spinnerPosition = -1;  // row * 40 + column; -1 = none
+    int barPosition = -1;      // -1 = none
+    int barLength = 0;
+};
+// Where the text form draws them.
+DisplayCells textDisplayCells();
+
+// The first segment that loads into one of `cells` on the usual screens ($BC40 with 48 KB and
+// more, $9C40 with BASIC on a 400/800); the loader would overwrite what it loads there.
+const XexSegment* segmentUnderDisplayCells(const XexFile& file, const DisplayCells& cells);
 
 // Fills in the bar's start, accumulator and step for a stream in firstSector..lastSector and
 // draws the cells that are complete before the routine runs: into the text, or into `picture`

@@ -11,14 +11,8 @@
 
 namespace atr {
 
-inline constexpr std::uint32_t basicOffRoutineAddress = 0x0600;
-
-// The INIT routine at $0600 that switches BASIC off on XL/XE machines and, when RAMTOP still
-// stops at BASIC, reopens the screen editor below the new RAMTOP (63 bytes).
-Bytes basicOffRoutine();
-
 struct StreamContents {
-    bool basicOff = false;                  // the $0600 routine
+    bool basicOff = false;  // the $0600 routine that turns BASIC off (resources/6502/basic_off.s)
     std::optional<LoadingDisplay> loading;  // the loading routine at $0640
     // Per segment of the file: the ZX02 data, or empty to store the segment as it is.
     const std::vector<Bytes>* packedSegments = nullptr;
@@ -32,5 +26,16 @@ struct ProgramStream {
 
 ProgramStream buildProgramStream(const XexFile& file, const LoaderInfo& loader,
                                  const StreamContents& contents);
+
+// The pieces of a stream, for streams of another make-up (the menu stream).
+// FF FF and a segment that sets the RUN vector: a program without one starts at `address`.
+void appendRunPreset(Bytes& stream, std::uint32_t address);
+// The routine that turns BASIC off, with its INIT segment.
+void appendBasicOff(Bytes& stream);
+// The file's bytes in order, markers included, packed segments in their short form; returns how
+// many segments were packed.
+int appendProgramBytes(Bytes& stream, const XexFile& file, const std::vector<Bytes>* packed);
+// 00 00 00 00: the loader jumps through the RUN vector.
+void appendEndMark(Bytes& stream);
 
 }  // namespace atr

@@ -1,21 +1,17 @@
-// createFromTemplate: a template image, emptied down to its keep list and saved as a new image.
+// createFromTemplate: the row's empty disk, a fresh volume number for SpartaDOS, the warning
+// about the DOS files the disk does not carry, and the save.
 #include <chrono>
 
-#include "fs/factory.h"
+#include "fs/atr_error.h"
 #include "fs/names.h"
+#include "fs/sparta/sparta_layout.h"
 #include "image/disk_image.h"
-#include "templates/template_builder.h"
+#include "templates/template_catalogue.h"
 #include "templates/template_images.h"
 
 namespace atr {
 
 namespace {
-
-constexpr const char* noDosMessage =
-    "a NoDOS disk is made from one XEX file: use -x in the command line, or pack one XEX file in "
-    "the plugin";
-// Offset of the SpartaDOS volume random number in sector 1.
-constexpr std::size_t spartaRandomOffset = 39;
 
 std::vector<std::string> splitKeepList(const std::string& keepList) {
     std::vector<std::string> items;
@@ -29,18 +25,6 @@ std::vector<std::string> splitKeepList(const std::string& keepList) {
     }
 }
 
-// Backwards, so that a directory's contents go before the directory itself.
-void deleteAllButKept(FileSystem& fs, const std::vector<std::string>& keep) {
-    const std::vector<DirEntry> entries = fs.listDirectory(false);
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        const std::string path = upperCase(entry->path);
-        bool kept = false;
-        for (const std::string& item : keep)
-            kept = kept || item == path;
-        if (!kept) fs.deleteFile(*entry);
-    }
-}
-
 std::uint32_t millisecondTicks() {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<std::uint32_t>(
@@ -51,19 +35,19 @@ std::uint32_t millisecondTicks() {
 void giveFreshVolumeNumber(DiskImage& image) {
     const std::uint32_t first = millisecondTicks();
     const std::uint32_t second = millisecondTicks();
-    image.sector(1)[spartaRandomOffset] = static_cast<std::uint8_t>((second >> 8) ^ first);
+    image.sector(1)[sparta::bootVolumeRandom] = static_cast<std::uint8_t>((second >> 8) ^ first);
 }
 
-// The keep-list items the image does not hold: the DOS files, which we do not carry.
-std::vector<std::string> missingKeptFiles(const FileSystem& fs,
-                                          const std::vector<std::string>& keep) {
+// The keep-list items the disk does not hold: all but the directory a SpartaDOS volume was
+// formatted with. An empty item names nothing.
+std::vector<std::string> missingKeptFiles(const Template& row) {
+    if (row.keepList == "*") return {};
+    const auto* volume = std::get_if<SpartaVolume>(&row.fileSystem);
     std::vector<std::string> missing;
-    const std::vector<DirEntry> entries = fs.listDirectory(false);
-    for (const std::string& item : keep) {
-        bool found = item.empty();
-        for (const DirEntry& entry : entries)
-            found = found || upperCase(entry.path) == item;
-        if (!found) missing.push_back(item);
+    for (const std::string& item : splitKeepList(row.keepList)) {
+        const bool held =
+            item.empty() || (volume && item == upperCase(std::string(volume->rootDirectory)));
+        if (!held) missing.push_back(item);
     }
     return missing;
 }
@@ -78,30 +62,17 @@ std::string missingDosFilesWarning(const std::vector<std::string>& files) {
 
 }  // namespace
 
-EmptiedTemplate emptyTemplateImage(const Template& row, std::span<const std::uint8_t> resource) {
-    EmptiedTemplate result;
-    result.image.loadBytes(resource);
-    if (row.keepList == "*") return result;
-    const std::vector<std::string> keep = splitKeepList(row.keepList);
-    const std::unique_ptr<FileSystem> fs = openFileSystem(result.image);
-    deleteAllButKept(*fs, keep);
-    fs->clearFreeSpace();
-    if (fs->dosName().find("Sparta") != std::string::npos) giveFreshVolumeNumber(result.image);
-    const std::vector<std::string> missing = missingKeptFiles(*fs, keep);
-    if (!missing.empty()) result.warnings.push_back(missingDosFilesWarning(missing));
-    return result;
-}
-
 std::vector<std::string> createFromTemplate(const std::string& templateName,
                                             const std::filesystem::path& imagePath) {
     const Template* row = findTemplate(templateName);
     if (row == nullptr) throw AtrError("unknown template: " + templateName);
-    if (row->resourceId == 0) throw AtrError(noDosMessage);
-    const std::optional<Bytes> resource = templateImage(row->resourceId);
-    if (!resource) throw AtrError("template resource missing: " + templateName);
-    EmptiedTemplate made = emptyTemplateImage(*row, *resource);
-    made.image.save(imagePath);
-    return made.warnings;
+    DiskImage image = templateImage(*row);
+    if (std::holds_alternative<SpartaVolume>(row->fileSystem)) giveFreshVolumeNumber(image);
+    std::vector<std::string> warnings;
+    const std::vector<std::string> missing = missingKeptFiles(*row);
+    if (!missing.empty()) warnings.push_back(missingDosFilesWarning(missing));
+    image.save(imagePath);
+    return warnings;
 }
 
 }  // namespace atr

@@ -1,18 +1,37 @@
 #pragma once
-// The catalogue of templates for new images: 68 formatted disks made by our own formatter and the
-// NoDOS entry, in the order of the listing and of the setup dialog.
+// The catalogue of templates for new images: 68 empty disks made by the engines' formatters and
+// the NoDOS entry, in the order of the listing and of the setup dialog.
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
+
+#include "fs/dos2/dos2_variant.h"
+#include "templates/boot_code.h"
 
 namespace atr {
 
+// The file system of a template's disk. A SpartaDOS volume may hold one empty directory in its
+// root (BW-DOS keeps its DOS file in "DOS"); the NoDOS row has no disk of its own, since its
+// disks are made from XEX files.
+struct SpartaVolume {
+    std::string_view rootDirectory;  // empty: none
+};
+struct DosXeVolume {};
+struct NoDosDisk {};
+using TemplateFileSystem = std::variant<NoDosDisk, Dos2Variant, SpartaVolume, DosXeVolume>;
+
 struct Template {
-    std::string name;          // typed after -c= and stored in the settings file
-    std::string description;   // one line of the listing and the dialog
-    std::uint16_t resourceId;  // the image (template_images.h); 0: the row has no image
-    // In-image paths of the files to keep, separated by ";"; "*" keeps the image as stored.
+    std::string name;         // typed after -c= and stored in the settings file
+    std::string description;  // one line of the listing and the dialog
+    std::uint32_t sectorCount;
+    std::uint16_t sectorSize;
+    TemplateFileSystem fileSystem;
+    BootCode boot;  // our boot sectors for the DOS family
+    // In-image paths of the DOS files, separated by ";": those the disk lacks are named in a
+    // warning. "*": the disk is complete as it is.
     std::string keepList;
 };
 

@@ -1,14 +1,12 @@
 #pragma once
-// The template images: each one an ATR file made by our own formatter from one row of the recipe
-// table (geometry, file system, boot sectors), found by the catalogue's resource identifier.
-#include <cstdint>
-#include <optional>
-
-#include "image/bytes.h"
+// The disk of a template row: its geometry, our boot sectors for its DOS family and the empty
+// file system, formatted by the engine of that file system. The disks carry no DOS files.
+#include "image/disk_image.h"
+#include "templates/template_catalogue.h"
 
 namespace atr {
 
-// The whole ATR file of the image, or nothing when no image has that identifier.
-std::optional<Bytes> templateImage(std::uint16_t resourceId);
+// The row's new disk; the NoDOS row fails with the message that says how NoDOS disks are made.
+DiskImage templateImage(const Template& row);
 
 }  // namespace atr

@@ -113,7 +113,7 @@ TEST_F(Add, EngineRefusalsGoOnButDiskFullEndsTheRun) {
     fake->capacity = 100;
     const HandlerOutput locked = add(host("c.com"));
     EXPECT_EQ(locked.err, "Error: " + host("c.com") + ": file is locked\n");
-    EXPECT_EQ(locked.thrown, "no error");
+    EXPECT_EQ(locked.thrown, "");
 
     const HandlerOutput full = add(host("*.com"));
     EXPECT_EQ(full.out, "add " + host("a.com") + " -> A.COM (60 bytes)\n");
@@ -127,7 +127,7 @@ TEST_F(Add, MissingImageDirectoryIsReportedForTheFile) {
     commandLine.currentDirectory = "GAMES";
     const HandlerOutput result = add(host("x.com"));
     EXPECT_EQ(result.err, "Error: " + host("x.com") + ": directory not found: GAMES\n");
-    EXPECT_EQ(result.thrown, "no error");
+    EXPECT_EQ(result.thrown, "");
 }
 
 TEST_F(Add, MakingADirectoryFailsTheWholeRun) {

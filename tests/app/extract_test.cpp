@@ -168,7 +168,7 @@ TEST_F(Extract, FailuresAreReportedPerEntryAndTheNextOneFollows) {
     EXPECT_EQ(blocked.err,
               "Error: GOOD.COM: cannot write " + (dir / "FILE/GOOD.COM").string() + "\n");
     EXPECT_EQ(commandLine.errorCount, 2);
-    EXPECT_EQ(blocked.thrown, "no error");
+    EXPECT_EQ(blocked.thrown, "");
 }
 
 TEST_F(Extract, ADirectoryFailureSkipsTheRestOfThatDirectoryOnly) {

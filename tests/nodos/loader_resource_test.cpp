@@ -58,7 +58,8 @@ TEST(LoaderResource, OurLoadersFitTheirBootSectorsWithTheirConventions) {
         std::uint32_t bootSectors;
         std::uint32_t workingBytes;
         bool display;
-    } loaders[] = {{274, 2, 256, false}, {245, 3, 512, true}};
+    } loaders[] = {
+        {274, 2, 256, false}, {245, 3, 512, true}, {275, 4, 512, false}, {246, 5, 768, true}};
     for (const auto& expected : loaders) {
         SCOPED_TRACE(expected.number);
         const LoaderInfo info = readLoaderInfo(loaderResource(expected.number));
@@ -82,8 +83,21 @@ TEST(LoaderResource, OurLoadersFitTheirBootSectorsWithTheirConventions) {
             EXPECT_EQ(info.bytes[info.spinnerCallOffset], 0x20);  // JSR
         }
     }
-    for (int later : {275, 246, 248, 249})
+    for (int later : {248, 249})
         EXPECT_TRUE(loaderResource(later).empty()) << later;
+}
+
+TEST(LoaderResource, PackingLoadersKeepTheirResidentPartsWithinTheirShare) {
+    // The resident part runs from stackPointer + 1 to the top of the stack page; what lies
+    // below it is the stack (and, without a loading display, the sector buffer at $0100).
+    const struct {
+        int number;
+        std::uint32_t residentBytes;
+    } limits[] = {{275, 91}, {246, 114}};
+    for (const auto& limit : limits) {
+        const LoaderInfo info = readLoaderInfo(loaderResource(limit.number));
+        EXPECT_LE(0xFFu - info.stackPointer, limit.residentBytes) << limit.number;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
+#include "support/zx02_inputs.h"
 
 namespace atr::test {
 namespace {
@@ -35,34 +36,14 @@ bool segmentInMemory(const XexFile& file, const XexSegment& segment, const Memor
     return true;
 }
 
-// Whether memory holds what the first `count` segments load, later ones over earlier ones.
-::testing::AssertionResult segmentsInMemory(const XexFile& file, std::size_t count,
-                                            const Memory& memory) {
-    Memory image{};
-    std::vector<bool> loaded(image.size());
-    for (std::size_t k = 0; k < count; ++k) {
-        const XexSegment& segment = file.segments[k];
-        for (std::uint32_t i = 0; i < segment.length(); ++i) {
-            image[segment.start + i] = file.bytes[segment.dataOffset + i];
-            loaded[segment.start + i] = true;
-        }
-    }
-    for (std::uint32_t address = 0; address < image.size(); ++address) {
-        if (!loaded[address] || address == 0x02E2 || address == 0x02E3) continue;  // INITAD
-        if (memory[address] != image[address]) {
-            return ::testing::AssertionFailure() << "memory differs at $" << std::hex << address
-                                                 << " after " << std::dec << count << " segments";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Checks, whenever the loader jumps into an INIT routine, that exactly the segments up to that
-// INIT segment have arrived.
+// INIT segment have arrived. With `skipInits` the routine returns at once instead of running, for
+// programs whose INIT code needs more of the machine than the model has.
 class InitWatch {
 public:
-    InitWatch(const XexFile& file, std::uint32_t loaderFirst, std::uint32_t loaderLast)
-        : file_(file), loaderFirst_(loaderFirst), loaderLast_(loaderLast) {
+    InitWatch(const XexFile& file, std::uint32_t loaderFirst, std::uint32_t loaderLast,
+              bool skipInits)
+        : file_(file), loaderFirst_(loaderFirst), loaderLast_(loaderLast), skipInits_(skipInits) {
         Memory image{};
         for (std::size_t k = 0; k < file.segments.size(); ++k) {
             const XexSegment& segment = file.segments[k];
@@ -82,8 +63,11 @@ public:
         if (!fromLoader || called_ >= expected_.size() || pc != expected_[called_].address) return;
         const std::size_t k = expected_[called_++].segment;
         EXPECT_TRUE(segmentsInMemory(file_, k + 1, model.memory())) << "INIT " << called_;
+        if (skipInits_) model.cpu().returnFromSubroutine();
         for (std::size_t j = k + 1; j < file_.segments.size(); ++j) {
             if (isVectorSegment(file_.segments[j])) continue;
+            // A segment that loads what is there already cannot show whether it came early.
+            if (segmentInMemory(file_, file_.segments[j], loadedImage(file_, k + 1))) break;
             EXPECT_FALSE(segmentInMemory(file_, file_.segments[j], model.memory()))
                 << "segment " << j << " already there at INIT " << called_;
             break;
@@ -102,9 +86,21 @@ private:
     std::uint32_t loaderFirst_;
     std::uint32_t loaderLast_;
     std::vector<Call> expected_;
+    bool skipInits_;
     std::size_t called_ = 0;
     std::uint16_t lastPc_ = 0;
 };
+
+// Where the loader jumps through RUNAD (JMP ($02E0)) at the end mark.
+std::uint16_t runJumpAddress(const BuiltDisk& disk) {
+    Bytes boot;
+    for (std::uint32_t n = 1; n <= disk.report.bootSectors; ++n)
+        boot.insert(boot.end(), disk.image.sector(n).begin(), disk.image.sector(n).end());
+    const Bytes jump = {0x6C, 0xE0, 0x02};
+    const auto at = std::search(boot.begin(), boot.end(), jump.begin(), jump.end());
+    EXPECT_NE(at, boot.end());
+    return static_cast<std::uint16_t>(disk.report.loaderPage * 256 + (at - boot.begin()));
+}
 
 struct BootResult {
     BuiltDisk disk;
@@ -113,23 +109,34 @@ struct BootResult {
 };
 
 // Builds the disk, boots it to the run address and checks what every boot must show.
-BootResult buildAndBoot(const Bytes& xex, const NoDosOptions& options,
-                        const ModelOptions& modelOptions = {}) {
-    BootResult result{buildDisk(xex, options), nullptr, {}};
+BootResult boot(BuiltDisk disk, const Bytes& xex, const ModelOptions& modelOptions = {},
+                bool skipInits = false) {
+    BootResult result{std::move(disk), nullptr, {}};
     const XexFile file = parseXex(xex, "test");
     const NoDosReport& report = result.disk.report;
     const std::uint32_t loaderFirst = report.loaderPage * 256;
-    InitWatch watch(file, loaderFirst, loaderFirst + report.bootSectors * 128 - 1);
+    InitWatch watch(file, loaderFirst, loaderFirst + report.bootSectors * 128 - 1, skipInits);
     result.model = std::make_unique<AtariModel>(result.disk.image, modelOptions);
     AtariModel& model = *result.model;
     model.beforeInstruction = [&watch, &model](std::uint16_t pc) { watch(model, pc); };
-    result.outcome = model.bootUntil(static_cast<std::uint16_t>(file.runAddress));
+    if (skipInits) {
+        // An INIT routine may start at the run address: stop where the loader jumps to it.
+        result.outcome = model.bootUntil(runJumpAddress(result.disk));
+        EXPECT_EQ(le16(&model.memory()[runVector]), file.runAddress);
+    } else {
+        result.outcome = model.bootUntil(static_cast<std::uint16_t>(file.runAddress));
+    }
     model.beforeInstruction = nullptr;
     EXPECT_TRUE(result.outcome.reached) << result.outcome.failure;
     EXPECT_EQ(model.bootLoadAddress(), loaderFirst);
     EXPECT_EQ(watch.calls(), watch.expectedCalls());
     EXPECT_TRUE(segmentsInMemory(file, file.segments.size(), model.memory()));
     return result;
+}
+
+BootResult buildAndBoot(const Bytes& xex, const NoDosOptions& options,
+                        const ModelOptions& modelOptions = {}) {
+    return boot(buildDisk(xex, options), xex, modelOptions);
 }
 
 // INIT routines at $2800:
@@ -206,6 +213,20 @@ TEST(NoDosBoot, LoadingTextSpinnerAndFullProgressBarAreOnTheScreen) {
     EXPECT_EQ(model.cioRequests()[1].text.substr(0, 9), "Loading /");
 }
 
+TEST(NoDosBoot, TheLoadingPictureStaysWithItsSpinnerAndAFullBar) {
+    const std::string picture = "\n  Loading  \xE2\x94\x82\n\n  [" + std::string(30, ' ') + "]";
+    const Bytes xex = XexBuilder().segment(0x3000, patternBytes(6000, 6)).run(0x3000).bytes();
+    const BuiltDisk disk =
+        buildDisk(DiskFiles{{{"game.xex", xex}}, "", Bytes(picture.begin(), picture.end())});
+    AtariModel model(disk.image);
+    const BootOutcome outcome = model.bootUntil(0x3000);
+    ASSERT_TRUE(outcome.reached) << outcome.failure;
+    EXPECT_TRUE(segmentsInMemory(parseXex(xex, "game"), 2, model.memory()));
+    EXPECT_EQ(model.screenRow(1).substr(0, 11), "  Loading  ");
+    EXPECT_NE(std::string("/-\\|").find(model.screenRow(1)[11]), std::string::npos);
+    EXPECT_EQ(model.screenRow(3).substr(2, 32), "[" + std::string(30, '.') + "]");
+}
+
 TEST(NoDosBoot, QuietDisksShowNothingAndKeepTheBorder) {
     const BootResult boot =
         buildAndBoot(XexBuilder().segment(0x3000, patternBytes(3000, 7)).bytes(), quiet());
@@ -268,6 +289,48 @@ TEST(NoDosBoot, RealProgramsReachTheirRunAddressWithEverySegmentLoaded) {
             options.showLoading = showLoading;
             buildAndBoot(xex, options);
         }
+    }
+}
+
+class PackedRealProgram : public ::testing::TestWithParam<std::string> {};
+
+// Their INIT routines are skipped: many need more of the machine than the model has.
+TEST_P(PackedRealProgram, LoadsEverySegmentAndReachesItsRunAddress) {
+    const Bytes xex = readBytes(corpusDirectory() / "xex" / GetParam());
+    if (!buildError(xex, {}).empty()) GTEST_SKIP() << "not a program the builder takes";
+    for (bool showLoading : {false, true}) {
+        SCOPED_TRACE(showLoading ? "loader 246" : "loader 275");
+        BuiltDisk disk = buildDisk(xex, packedOptions(showLoading));
+        EXPECT_EQ(disk.report.bootSectors, showLoading ? 5u : 4u);
+        boot(std::move(disk), xex, {}, true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PackedRealProgram,
+                         ::testing::ValuesIn(fileNames(corpusDirectory() / "xex")),
+                         [](const auto& info) { return asTestName(info.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PackedRealProgram);
+
+TEST(NoDosBoot, PackedSegmentsOfEveryShapeLoadWithTheirInitRoutines) {
+    XexBuilder builder;
+    builder.segment(0x2800, initRoutines);
+    std::uint16_t address = 0x5000;
+    for (Shape shape : {Shape::Run, Shape::Text, Shape::Screen, Shape::Random, Shape::Counter,
+                        Shape::MixedRuns, Shape::Program}) {
+        for (std::size_t length : {16, 17, 255, 256, 257, 300, 1000}) {
+            builder.segment(address,
+                            shapedBytes(shape, length, static_cast<std::uint32_t>(length)));
+            address = static_cast<std::uint16_t>(address + length);
+        }
+        builder.init(shape == Shape::Screen ? 0x2820 : 0x2810);  // wipe the loader, or the stack
+    }
+    builder.segment(0x9000, shapedBytes(Shape::Program, 9000)).init(0x2800).run(0x2830);
+    for (bool showLoading : {false, true}) {
+        NoDosOptions options = packedOptions(showLoading);
+        options.loaderPage = 0x40;
+        const BootResult result = buildAndBoot(builder.bytes(), options);
+        EXPECT_GE(result.disk.report.programs.at(0).packedCount, 30);
+        EXPECT_TRUE(rereadBootSectors(*result.model, result.disk.report));
     }
 }
 

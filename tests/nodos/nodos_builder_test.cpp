@@ -22,15 +22,6 @@ Bytes smallProgram() {
     return XexBuilder().segment(0x2000, patternBytes(200, 1)).run(0x2010).bytes();
 }
 
-Bytes sectorBytes(const DiskImage& image, std::uint32_t first, std::uint32_t count) {
-    Bytes bytes;
-    for (std::uint32_t n = first; n < first + count; ++n) {
-        const auto sector = image.sector(n);
-        bytes.insert(bytes.end(), sector.begin(), sector.end());
-    }
-    return bytes;
-}
-
 std::uint8_t xorOf(const Bytes& bytes) {
     std::uint8_t sum = 0;
     for (std::uint8_t byte : bytes)
@@ -172,12 +163,89 @@ TEST(NoDosBuilder, DiskSizeFollowsTheNeedAndTheOption) {
               "a NoDOS disk has 3-65535 sectors (720 SD, 1040 ED)");
 }
 
+Bytes textPicture(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+TEST(NoDosBuilder, APictureTakesTheEightSectorsBehindTheLoader) {
+    const Bytes xex = smallProgram();
+    const BuiltDisk disk =
+        buildDisk(DiskFiles{{{"game.xex", xex}}, "", textPicture("Hi |\n [          ]")}, {});
+    const NoDosReport& report = disk.report;
+    EXPECT_EQ(report.screenFirstSector, 4u);
+    EXPECT_EQ(report.programs[0].firstSector, 12u);
+    EXPECT_TRUE(report.spinnerShown);
+    EXPECT_TRUE(report.progressShown);
+    EXPECT_TRUE(report.warnings.empty());
+    const Bytes picture = sectorBytes(disk.image, 4, 8);
+    EXPECT_EQ(Bytes(picture.begin(), picture.begin() + 4), (Bytes{0x28, 0x69, 0x00, 0x7C}));
+    EXPECT_EQ(picture[42], 0x0E);  // a short stream cannot fill the bar: dots drawn in advance
+    EXPECT_EQ(picture[51], 0x00);
+    EXPECT_EQ(std::string(picture.begin() + 960, picture.begin() + 972), "NoDOS screen");
+    const LoaderInfo loader = readLoaderInfo(loaderResource(245));
+    const Bytes boot = sectorBytes(disk.image, 1, 3);
+    EXPECT_EQ(le16(&boot[loader.sectorInitOffset]), 11u);
+    EXPECT_EQ(xorOf(boot), 0x5A);
+    const Bytes stream = sectorBytes(disk.image, 12, 1);
+    EXPECT_EQ(Bytes(stream.begin() + 8, stream.begin() + 12), (Bytes{0x00, 0x06, 0x3E, 0x06}));
+}
+
+TEST(NoDosBuilder, WhatThePictureLacksOrTheProgramCoversIsLeftOut) {
+    NoDosOptions noload;
+    noload.showLoading = false;
+    const Bytes plain = smallProgram();
+    const Bytes underSpinner = XexBuilder().segment(0xBC40, Bytes(10, 1)).bytes();
+    const struct {
+        const char* name;
+        Bytes xex;
+        std::string picture;
+        NoDosOptions options;
+        bool spinner;
+        bool bar;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"no bar", plain, "|", {}, true, false, {}},
+        {"no spinner", plain, "[ ]", {}, false, true, {}},
+        {"noload", plain, "| [ ]", noload, false, false, {}},
+        {"program next to the picture",
+         XexBuilder().segment(0xBC00, Bytes(64, 1)).bytes(),
+         "| [ ]",
+         {},
+         true,
+         true,
+         {}},
+        {"program in the picture",
+         XexBuilder().segment(0xBC00, Bytes(65, 1)).bytes(),
+         "x |",
+         {},
+         true,
+         false,
+         {"the program loads data to $BC00-$BC40, where the loading screen is ($BC40-$BFFF with "
+          "48 KB or more): the picture changes while the program is loaded"}},
+        {"program under the spinner",
+         underSpinner,
+         "|\n[ ]",
+         {},
+         false,
+         false,
+         {"the program loads data to $BC40-$BC49, where the loading screen is ($BC40-$BFFF with "
+          "48 KB or more): the picture changes while the program is loaded",
+          "the program loads data to $BC40-$BC49, where the spinner and the progress bar would be "
+          "drawn ($BC40-$BFFF or $9C40-$9FFF): the disk shows only the picture"}},
+    };
+    for (const auto& c : cases) {
+        const NoDosReport report =
+            buildDisk(DiskFiles{{{"game.xex", c.xex}}, "", textPicture(c.picture)}, c.options)
+                .report;
+        EXPECT_EQ(report.spinnerShown, c.spinner) << c.name;
+        EXPECT_EQ(report.progressShown, c.bar) << c.name;
+        EXPECT_EQ(report.warnings, c.warnings) << c.name;
+    }
+}
+
 TEST(NoDosBuilder, RefusesWhatItCannotBuildAndWritesNothing) {
-    NoDosOptions packed;
-    packed.pack = true;
     NoDosOptions highSpeed;
     highSpeed.highSpeed = true;
-    EXPECT_EQ(buildError(smallProgram(), packed), "NoDOS loader resource missing");
     EXPECT_EQ(buildError(smallProgram(), highSpeed), "NoDOS loader resource missing");
     EXPECT_EQ(buildError(XexBuilder().segment(0x0100, {0}).bytes()),
               "XEX segment $0100-$0100 overlaps the stack page ($0100-$01FF) the NoDOS loader "

@@ -13,7 +13,9 @@ constexpr std::uint8_t statusDone = 0x01, statusTimeout = 0x8A, statusNak = 0x8B
 // CIO: the IOCBs at $0340, 16 bytes each.
 constexpr std::uint16_t iocbBase = 0x0340;
 constexpr std::uint8_t cioOpen = 0x03, cioPutCharacters = 0x0B;
-constexpr std::uint8_t endOfLine = 0x9B;
+constexpr std::uint8_t endOfLine = 0x9B, clearScreenCharacter = 0x7D;
+// Absolute-mode instructions that read memory: LDA, LDX, LDY, CMP, BIT.
+constexpr std::uint8_t absoluteReads[] = {0xAD, 0xAE, 0xAC, 0xCD, 0x2C};
 // Where the model returns to after calling the boot init address.
 constexpr std::uint16_t initReturn = 0xE4C0;
 constexpr std::uint16_t screenBytes = 960;
@@ -43,6 +45,7 @@ AtariModel::AtariModel(const DiskImage& disk, const ModelOptions& options)
     m[savmsc] = static_cast<std::uint8_t>(screen & 0xFF);
     m[savmsc + 1] = static_cast<std::uint8_t>(screen >> 8);
     m[0xFCD8] = options.xlOperatingSystem ? 0x4C : 0x00;
+    m[ch] = noKey;
     m[0xFFFC] = coldStart & 0xFF;
     m[0xFFFD] = coldStart >> 8;
 }
@@ -98,9 +101,25 @@ BootOutcome AtariModel::bootUntil(std::uint16_t stopAddress) {
     return outcome;
 }
 
+BootOutcome AtariModel::continueUntil(std::uint16_t stopAddress) {
+    BootOutcome outcome;
+    outcome.reached = runUntil(stopAddress, outcome);
+    return outcome;
+}
+
+void AtariModel::pressKeyWhenWaited() {
+    Memory& m = *memory_;
+    if (keysTyped_ >= options_.keys.size() || m[ch] != noKey || cpu_.pc > 0xFFFD) return;
+    const std::uint16_t pc = cpu_.pc;
+    const bool reads = std::find(std::begin(absoluteReads), std::end(absoluteReads), m[pc]) !=
+                       std::end(absoluteReads);
+    if (reads && (m[pc + 1] | m[pc + 2] << 8) == ch) m[ch] = options_.keys[keysTyped_++];
+}
+
 bool AtariModel::runUntil(std::uint16_t stopAddress, BootOutcome& outcome) {
     while (outcome.instructions < options_.instructionLimit) {
         if (cpu_.pc == stopAddress) return true;
+        pressKeyWhenWaited();
         const std::string failure = answerEntryPoint();
         if (!failure.empty()) {
             outcome.failure = failure;
@@ -186,6 +205,7 @@ void AtariModel::answerCio() {
         const std::uint16_t length = word(iocb + 8);
         for (std::uint16_t i = 0; i < length; ++i)
             request.text += static_cast<char>(m[buffer + i]);
+        if (length == 0) request.text = std::string(1, static_cast<char>(cpu_.a));
         if (request.iocb == 0) putCharacters(request.text);
     } else if (request.command == cioOpen) {
         for (std::uint16_t i = 0; i < 16 && m[buffer + i] != endOfLine && m[buffer + i] != 0; ++i) {
@@ -204,10 +224,15 @@ void AtariModel::openEditor() {
     const std::uint16_t screen = static_cast<std::uint16_t>(m[ramtopAddress] * 256 - screenBytes);
     m[savmsc] = static_cast<std::uint8_t>(screen & 0xFF);
     m[savmsc + 1] = static_cast<std::uint8_t>(screen >> 8);
-    std::fill(m.begin() + screen, m.begin() + screen + screenBytes, 0);
+    clearScreen();
+    m[colcrs + 1] = 0;
+}
+
+void AtariModel::clearScreen() {
+    Memory& m = *memory_;
+    std::fill(m.begin() + screenAddress(), m.begin() + screenAddress() + screenBytes, 0);
     m[rowcrs] = 0;
     m[colcrs] = leftMargin;
-    m[colcrs + 1] = 0;
 }
 
 void AtariModel::putCharacters(const std::string& text) {
@@ -216,6 +241,12 @@ void AtariModel::putCharacters(const std::string& text) {
     int column = m[colcrs];
     for (char c : text) {
         const std::uint8_t atascii = static_cast<std::uint8_t>(c);
+        if (atascii == clearScreenCharacter) {
+            clearScreen();
+            row = 0;
+            column = leftMargin;
+            continue;
+        }
         if (atascii == endOfLine || column >= 40) {
             ++row;
             column = leftMargin;

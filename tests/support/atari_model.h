@@ -1,7 +1,9 @@
 #pragma once
 // A small model of an Atari 8-bit computer booting a disk: 64 KB of RAM, a 6502, the operating
-// system's disk boot, SIO answered from the image's sectors as strictly as a drive answers, and
-// CIO calls recorded with a screen editor just good enough to show the "Loading" text.
+// system's disk boot, SIO answered from the image's sectors as strictly as a drive answers, CIO
+// calls recorded with a screen editor just good enough to show the "Loading" text and to clear
+// the screen, and a keyboard that puts key codes into CH ($02FC) as the OS's keyboard handler
+// does.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +21,9 @@ struct ModelOptions {
     bool highSpeedDrive = false;    // the drive answers SIO command $3F
     std::uint8_t highSpeedIndex = 0x10;
     std::uint64_t instructionLimit = 200'000'000;
+    // Key codes typed in turn; each is pressed when the program reads CH while it holds $FF (no
+    // key), i.e. when it waits for one.
+    std::vector<std::uint8_t> keys;
 };
 
 struct SioRequest {
@@ -45,7 +50,11 @@ public:
     // OS entry points and vectors (Atari OS User's Manual; Mapping the Atari).
     static constexpr std::uint16_t ciov = 0xE456, siov = 0xE459, coldStart = 0xE477;
     static constexpr std::uint16_t savmsc = 0x58, ramtopAddress = 0x6A, rowcrs = 0x54,
-                                   colcrs = 0x55;
+                                   colcrs = 0x55, ch = 0x02FC;
+    static constexpr std::uint8_t noKey = 0xFF;
+    // Keyboard codes of the digit keys 0-9.
+    static constexpr std::uint8_t digitKeys[10] = {0x32, 0x1F, 0x1E, 0x1A, 0x18,
+                                                   0x1D, 0x1B, 0x33, 0x35, 0x30};
     static constexpr int leftMargin = 2;
 
     AtariModel(const DiskImage& disk, const ModelOptions& options = {});
@@ -54,6 +63,8 @@ public:
     // The OS boot: reads the boot sectors to their load address, calls the init address, jumps
     // to the load address + 6, and runs until `stopAddress` is about to execute.
     BootOutcome bootUntil(std::uint16_t stopAddress);
+    // Runs on from where the last run stopped.
+    BootOutcome continueUntil(std::uint16_t stopAddress);
 
     // Called before every instruction with its address (for watching INIT routines).
     std::function<void(std::uint16_t)> beforeInstruction;
@@ -64,6 +75,7 @@ public:
     std::uint16_t bootLoadAddress() const { return bootLoadAddress_; }
     const std::vector<SioRequest>& sioRequests() const { return sio_; }
     const std::vector<CioRequest>& cioRequests() const { return cio_; }
+    std::size_t keysTyped() const { return keysTyped_; }
     std::uint16_t screenAddress() const;
     // A screen row as ASCII, from the screen codes at SAVMSC.
     std::string screenRow(int row) const;
@@ -74,6 +86,8 @@ private:
     void answerSio();
     void answerCio();
     void putCharacters(const std::string& text);
+    void clearScreen();
+    void pressKeyWhenWaited();
     void openEditor();
     void useStackLikeTheOs();
     std::uint16_t word(std::uint16_t address) const;
@@ -86,6 +100,7 @@ private:
     std::vector<SioRequest> sio_;
     std::vector<CioRequest> cio_;
     std::string sioFailure_;
+    std::size_t keysTyped_ = 0;
 };
 
 }  // namespace atr::test

@@ -17,7 +17,7 @@ namespace atr::test {
 struct HandlerOutput {
     std::string out;
     std::string err;
-    std::string thrown;  // as errorOf gives it
+    std::string thrown;  // message of an AtrError that escaped the handler, "" when none
 };
 
 class FakeImageTest : public ::testing::Test {
@@ -35,7 +35,8 @@ protected:
         HandlerOutput output;
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        output.thrown = errorOf(handler);
+        const std::string error = errorOf(handler);
+        output.thrown = error == "no error" ? "" : error;
         output.out = ::testing::internal::GetCapturedStdout();
         output.err = ::testing::internal::GetCapturedStderr();
         return output;

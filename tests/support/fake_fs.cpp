@@ -58,12 +58,7 @@ void FakeFs::listChildren(int parent, const std::string& parentPath, bool includ
         entry.isLocked = n.locked && !n.deleted;
         entry.size = static_cast<std::uint32_t>(n.data.size());
         entry.sectorCount = (entry.size + 124) / 125;
-        entry.year = n.time.year;
-        entry.month = n.time.month;
-        entry.day = n.time.day;
-        entry.hour = n.time.hour;
-        entry.minute = n.time.minute;
-        entry.second = n.time.second;
+        entry.time = n.time;
         entry.autorunSlot = autorunSlotOf(n.name, autorunExtension);
         entry.isDamaged = n.damaged;
         entry.dirLocation = static_cast<std::uint32_t>(parent + 1);
@@ -79,8 +74,8 @@ Bytes FakeFs::readFile(const DirEntry& entry) const {
     return n.data;
 }
 
-void FakeFs::writeFile(const std::string& dirPath, const std::string& atariName,
-                       const Bytes& contents, const fileTime& time) {
+void FakeFs::doWriteFile(const std::string& dirPath, const std::string& atariName,
+                         const Bytes& contents, const fileTime& time) {
     refuseWhenReadOnly();
     const int parent = directoryIndex(dirPath);
     const int existing = liveChild(parent, atariName);
@@ -91,7 +86,7 @@ void FakeFs::writeFile(const std::string& dirPath, const std::string& atariName,
         if (old.locked) throw AtrError("file is locked");
         freed = static_cast<std::uint32_t>(old.data.size());
     }
-    if (usedBytes() - freed + contents.size() > capacity) throw AtrError("disk full");
+    if (usedBytes() - freed + contents.size() > capacity) throw DiskFullError();
     if (existing >= 0) {
         nodes[static_cast<std::size_t>(existing)].data = contents;
         nodes[static_cast<std::size_t>(existing)].time = time;
@@ -105,7 +100,7 @@ void FakeFs::writeFile(const std::string& dirPath, const std::string& atariName,
     nodes.push_back(std::move(added));
 }
 
-void FakeFs::deleteFile(const DirEntry& entry) {
+void FakeFs::doDeleteFile(const DirEntry& entry) {
     refuseWhenReadOnly();
     Node& n = nodes.at(entry.entryIndex);
     if (n.locked) throw AtrError("file is locked");
@@ -118,7 +113,7 @@ void FakeFs::deleteFile(const DirEntry& entry) {
     deletions.push_back(entry.path);
 }
 
-void FakeFs::undeleteFile(const DirEntry& entry) {
+void FakeFs::doUndeleteFile(const DirEntry& entry) {
     refuseWhenReadOnly();
     Node& n = nodes.at(entry.entryIndex);
     if (!n.deleted) throw AtrError("file is not deleted");
@@ -126,15 +121,15 @@ void FakeFs::undeleteFile(const DirEntry& entry) {
     n.deleted = false;
 }
 
-void FakeFs::renameFile(const DirEntry& entry, const std::string& atariName) {
+void FakeFs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
     refuseWhenReadOnly();
     Node& n = nodes.at(entry.entryIndex);
     if (liveChild(n.parent, atariName) >= 0) throw AtrError("a file with this name exists");
     n.name = atariName;
 }
 
-void FakeFs::makeDirectory(const std::string& dirPath, const std::string& atariName,
-                           const fileTime& time) {
+void FakeFs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
+                             const fileTime& time) {
     refuseWhenReadOnly();
     if (!subdirectories) throw AtrError("this DOS has no subdirectories");
     const int parent = directoryIndex(dirPath);

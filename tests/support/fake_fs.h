@@ -46,18 +46,19 @@ public:
     std::string volumeName() const override { return volume; }
     std::vector<DirEntry> listDirectory(bool includeDeleted) const override;
     Bytes readFile(const DirEntry& entry) const override;
-    void writeFile(const std::string& dirPath, const std::string& atariName, const Bytes& contents,
-                   const fileTime& time) override;
-    void deleteFile(const DirEntry& entry) override;
-    void undeleteFile(const DirEntry& entry) override;
-    void renameFile(const DirEntry& entry, const std::string& atariName) override;
-    void makeDirectory(const std::string& dirPath, const std::string& atariName,
-                       const fileTime& time) override;
     std::uint32_t freeSectors() const override;
     std::uint32_t bytesPerDataSector() const override { return 125; }
-    void clearFreeSpace() override {}
 
 private:
+    void doWriteFile(const std::string& dirPath, const std::string& atariName,
+                     const Bytes& contents, const fileTime& time) override;
+    void doDeleteFile(const DirEntry& entry) override;
+    void doUndeleteFile(const DirEntry& entry) override;
+    void doRenameFile(const DirEntry& entry, const std::string& atariName) override;
+    void doMakeDirectory(const std::string& dirPath, const std::string& atariName,
+                         const fileTime& time) override;
+    void doClearFreeSpace() override {}
+
     void listChildren(int parent, const std::string& parentPath, bool includeDeleted,
                       std::vector<DirEntry>& out) const;
     int directoryIndex(const std::string& dirPath) const;  // -1 for the root

@@ -1,6 +1,5 @@
 // Every template as a user gets it: created, opened by the engine of its DOS, written to, read
-// back, emptied again and checked for consistency; and the keep lists at work on images that
-// hold files.
+// back, emptied again and checked for consistency; and the warnings of its keep list.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,14 +9,11 @@
 
 #include "fs/dos2/dos2_fs.h"
 #include "fs/factory.h"
-#include "support/dos2_builder.h"
 #include "support/dos2_check.h"
 #include "support/error_of.h"
 #include "support/pattern_bytes.h"
-#include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 #include "support/temp_dir.h"
-#include "templates/template_builder.h"
 #include "templates/template_catalogue.h"
 #include "templates/template_images.h"
 
@@ -56,7 +52,7 @@ std::vector<std::string> consistencyProblems(FileSystem& fs, DiskImage& image) {
 TEST(TemplateCreation, EveryTemplateOpensTakesAFileAndStaysConsistent) {
     TempDir dir;
     for (const Template& row : templateCatalogue()) {
-        if (row.resourceId == 0) continue;
+        if (row.name == "nodos") continue;
         SCOPED_TRACE(row.name);
         const std::filesystem::path path = dir / (row.name + ".atr");
         createFromTemplate(row.name, path);
@@ -101,7 +97,7 @@ TEST(TemplateCreation, TheImageIsTheTemplateButForTheSpartaVolumeNumber) {
         const std::filesystem::path path = dir / "new.atr";
         EXPECT_TRUE(createFromTemplate(name, path).size() <= 1);
         Bytes created = readBytes(path);
-        const Bytes stored = *templateImage(row.resourceId);
+        const Bytes stored = templateImage(row).toBytes();
         ASSERT_EQ(created.size(), stored.size()) << name;
         if (row.name.starts_with("sparta")) created[16 + 39] = stored[16 + 39];
         EXPECT_EQ(created, stored) << name;
@@ -160,52 +156,6 @@ TEST(TemplateCreation, WarningsNameTheDosFilesTheDiskLacks) {
     for (const char* name : {"mydos180k", "freedosr", "dosxe", "freedos2rw8_720khs"}) {
         EXPECT_TRUE(createFromTemplate(name, dir / "new.atr").empty()) << name;
     }
-}
-
-TEST(TemplateCreation, KeepListsKeepTheDosFilesAndDeleteTheRest) {
-    Dos2Builder disk(Dos2Variant::MyDos);
-    disk.addFile("DOS.SYS", patternBytes(500));
-    disk.addFile("GAME.COM", patternBytes(300));
-    disk.addDirectory("SUB");
-    disk.addFile("SUB\\INNER.TXT", patternBytes(40));
-    disk.addFile("DUP.SYS", patternBytes(900));
-    disk.addFile("OLD.TXT", patternBytes(200));
-    disk.deleteEntry("OLD.TXT");
-    const Template row{"test", "", 1, "DOS.SYS;DUP.SYS"};
-    EmptiedTemplate made = emptyTemplateImage(row, disk.atrBytes());
-    EXPECT_TRUE(made.warnings.empty());
-    const std::unique_ptr<FileSystem> fs = openFileSystem(made.image);
-    std::vector<std::string> paths;
-    for (const DirEntry& entry : fs->listDirectory(false))
-        paths.push_back(entry.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"DOS.SYS", "DUP.SYS"}));
-    // Deleted entries between live ones stay (their slots number the files' links); the last
-    // ones are purged.
-    EXPECT_EQ(fs->listDirectory(true).size(), 4u);
-    EXPECT_EQ(checkDos2(dynamic_cast<const Dos2Fs&>(*fs)), std::vector<std::string>{});
-    // The deleted files' sectors were zeroed with the rest of the free space.
-    for (std::uint32_t s : disk.sectorsOf("GAME.COM")) {
-        const auto bytes = made.image.sector(s);
-        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](auto b) { return b == 0; })) << s;
-    }
-}
-
-TEST(TemplateCreation, AKeptDirectoryKeepsOnlyTheKeptFiles) {
-    SpartaBuilder disk(128, 1040);
-    disk.addDirectory("DOS");
-    disk.addFile("DOS\\XBW130.DOS", patternBytes(4000));
-    disk.addFile("DOS\\OTHER.COM", patternBytes(100));
-    disk.addFile("README.TXT", patternBytes(100));
-    const Template row{"test", "", 1, "DOS;;DOS\\XBW130.DOS"};
-    EmptiedTemplate made = emptyTemplateImage(row, disk.atrBytes());
-    EXPECT_TRUE(made.warnings.empty());
-    const std::unique_ptr<FileSystem> fs = openFileSystem(made.image);
-    std::vector<std::string> paths;
-    for (const DirEntry& entry : fs->listDirectory(true))
-        paths.push_back(entry.path);
-    // The empty item between two separators matches nothing.
-    EXPECT_EQ(paths, (std::vector<std::string>{"DOS", "DOS\\XBW130.DOS"}));
-    EXPECT_EQ(checkSpartaDisk(made.image), std::vector<std::string>{});
 }
 
 }  // namespace

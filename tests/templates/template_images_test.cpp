@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 
+#include "fs/atr_error.h"
 #include "image/disk_image.h"
 #include "templates/boot_code.h"
 #include "templates/memlo.h"
@@ -19,11 +20,7 @@ namespace {
 DiskImage imageOf(const std::string& name) {
     const Template* row = findTemplate(name);
     EXPECT_NE(row, nullptr) << name;
-    const std::optional<Bytes> bytes = templateImage(row->resourceId);
-    EXPECT_TRUE(bytes) << name;
-    DiskImage image;
-    image.loadBytes(*bytes);
-    return image;
+    return templateImage(*row);
 }
 
 std::uint32_t le16At(const DiskImage& image, std::uint32_t sector, std::size_t offset) {
@@ -39,8 +36,8 @@ TEST(TemplateImages, EveryRowHasAnImageOfItsGeometry) {
         {"superdos29", {720, 256}},  {"superdos43t", {1040, 128}}, {"turbodos25", {720, 256}},
         {"turbodosxe", {1040, 128}}, {"dosxe360k", {1440, 256}}};
     for (const Template& row : templateCatalogue()) {
-        if (row.resourceId == 0) {
-            EXPECT_FALSE(templateImage(row.resourceId));
+        if (row.name == "nodos") {
+            EXPECT_THROW(templateImage(row), AtrError);
             continue;
         }
         std::pair<int, int> geometry{720, 128};
@@ -199,7 +196,7 @@ std::uint32_t bootEntry(const DiskImage& image) {
 
 TEST(TemplateImages, EveryBootReportsABootError) {
     for (const Template& row : templateCatalogue()) {
-        if (row.resourceId == 0) continue;
+        if (row.name == "nodos") continue;
         const DiskImage image = imageOf(row.name);
         const std::uint32_t load = le16(image.sector(1).data() + 2);
         const std::uint32_t offset = bootEntry(image) - load;
@@ -216,8 +213,8 @@ TEST(TemplateImages, NoTemplateClaimsADosItDoesNotHold) {
                                            "Sparta",  "SPARTA",  "XDOS",        "MyDOS", "MYDOS",
                                            "LITEDOS", "BW-DOS",  "Atari",       "ATARI"};
     for (const Template& row : templateCatalogue()) {
-        if (row.resourceId == 0) continue;
-        const Bytes bytes = *templateImage(row.resourceId);
+        if (row.name == "nodos") continue;
+        const Bytes bytes = templateImage(row).toBytes();
         for (std::string_view identity : identities) {
             // The BW-DOS template holds the directory DOS that its keep list names.
             if (row.name == "bwdos130" && identity == "DOS") continue;

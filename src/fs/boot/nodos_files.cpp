@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "fs/atr_error.h"
+#include "nodos/zx02_decode.h"
 
 namespace atr {
 
@@ -111,6 +112,22 @@ bool isMenuSegment(const Bytes& xex, const Segment& segment) {
            count <= maxMenuPrograms;
 }
 
+// A packed segment whose header is at `position` (00 00 and its start address), added to the
+// file as an ordinary segment; returns the bytes it took in the stream.
+std::size_t unpackSegment(const Bytes& bytes, std::size_t position, NoDosFile& file) {
+    const std::uint32_t start = le16(&bytes[position + 2]);
+    const auto stream =
+        zx02Decode(std::span(bytes).subspan(position + 4), std::size_t{0x10000} - start);
+    if (!stream || stream->bytes.empty()) throw AtrError("damaged NoDOS disk (ZX02 data)");
+    const std::uint32_t end = start + static_cast<std::uint32_t>(stream->bytes.size()) - 1;
+    file.contents.insert(file.contents.end(), {bytes[position + 2], bytes[position + 3],
+                                               static_cast<std::uint8_t>(end & 0xFF),
+                                               static_cast<std::uint8_t>(end >> 8)});
+    file.contents.insert(file.contents.end(), stream->bytes.begin(), stream->bytes.end());
+    file.hadPackedSegments = true;
+    return 4 + stream->consumed;
+}
+
 NoDosFile partOf(const NoDosFile& stream, const std::string& name, std::size_t from,
                  std::size_t to) {
     NoDosFile file = stream;
@@ -212,8 +229,10 @@ NoDosFile readNoDosStream(const DiskImage& image, std::uint32_t firstSector) {
                 position += 4;
                 break;
             }
-            // Packed segments are read once the ZX02 decoder is part of the reader.
-            if (start == 0) throw AtrError("damaged NoDOS disk (ZX02 data)");
+            if (start == 0) {
+                position += unpackSegment(bytes, position, file);
+                continue;
+            }
             const std::size_t length = segmentLength(bytes, position);
             file.contents.insert(file.contents.end(), bytes.begin() + position,
                                  bytes.begin() + position + 4 + length);

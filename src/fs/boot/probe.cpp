@@ -1,9 +1,19 @@
+// The factory's tests that lead to BootFs: tapes and our NoDOS disks before any DOS is asked,
+// and after every DOS has declined, an ATX image, so that its boot sectors and the whole image
+// can still be extracted.
 #include "fs/boot/boot_fs.h"
 #include "fs/engines.h"
+#include "fs/factory.h"
 
 namespace atr {
 
-std::unique_ptr<FileSystem> makeBootFs(DiskImage& image) {
+std::unique_ptr<FileSystem> tryTapeOrNoDosFs(DiskImage& image) {
+    if (image.sourceKind != ImageKind::Cas && !isNoDosDisk(image)) return nullptr;
+    return std::make_unique<BootFs>(image);
+}
+
+std::unique_ptr<FileSystem> tryRawAtxFs(DiskImage& image) {
+    if (image.sourceKind != ImageKind::Atx) return nullptr;
     return std::make_unique<BootFs>(image);
 }
 

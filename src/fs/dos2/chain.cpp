@@ -7,9 +7,12 @@
 #include <algorithm>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dos2/dos2_layout.h"
 #include "image/disk_image.h"
 
 namespace atr {
+
+using namespace dos2;
 
 namespace {
 
@@ -61,7 +64,7 @@ Bytes Dos2Fs::readFile(const DirEntry& entry) const {
     const bool wideLinks = linksOfEntryAreWide(flags);
     // A first pass sizes the result, so large files are not copied while they grow.
     const ChainWalk chain = walkChain(entry.firstSector, wideLinks);
-    if (chain.broken && !(flags & 0x80)) {
+    if (chain.broken && !(flags & flagDeleted)) {
         throw AtrError("damaged sector chain in " + entry.path);
     }
     Bytes contents;

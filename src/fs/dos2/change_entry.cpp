@@ -2,27 +2,30 @@
 #include <algorithm>
 
 #include "fs/dos2/dos2_fs.h"
+#include "fs/dos2/dos2_layout.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
 
 namespace atr {
 
-void Dos2Fs::deleteFile(const DirEntry& entry) {
+using namespace dos2;
+
+void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     requireWritable();
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const std::uint8_t flags = slot[0];
-    if (flags == 0 || (flags & 0x80)) throw AtrError("file already deleted");
-    if (flags & 0x20) throw AtrError("file is locked: " + entry.fileName);
+    if (flags == 0 || (flags & flagDeleted)) throw AtrError("file already deleted");
+    if (flags & flagLocked) throw AtrError("file is locked: " + entry.fileName);
     if (isDirectoryFlag(flags) && hasLiveEntry(le16(slot + 3))) {
         throw AtrError("directory not empty");
     }
     releaseEntry(slot);
 }
 
-void Dos2Fs::undeleteFile(const DirEntry& entry) {
+void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     requireWritable();
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
-    if ((slot[0] & 0x80) == 0) throw AtrError("file is not deleted");
+    if ((slot[0] & flagDeleted) == 0) throw AtrError("file is not deleted");
     const NameFields name{std::string(slot + 5, slot + 13), std::string(slot + 13, slot + 16)};
     if (findLiveByName(entry.dirLocation, name)) throw AtrError("a file with this name exists");
 
@@ -39,12 +42,12 @@ void Dos2Fs::undeleteFile(const DirEntry& entry) {
 
     for (std::uint32_t s : chain.sectors)
         markUsed(s);
-    slot[0] = variant_ == Dos2Variant::Dos1 ? 0x40 : (wide ? 0x46 : 0x42);
+    slot[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
     putLe16(slot + 1, static_cast<std::uint32_t>(chain.sectors.size()));  // +1 sector count
     updateFreeCounts();
 }
 
-void Dos2Fs::renameFile(const DirEntry& entry, const std::string& atariName) {
+void Dos2Fs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
     requireWritable();
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const NameFields name = splitAtariName(atariName);

@@ -8,13 +8,11 @@
 
 namespace atr {
 
-namespace {
+using namespace dos2;
 
-using dos2::dos25SecondVtoc;
-using dos2::rootFirstSector;
-using dos2::vtocSector;
+namespace {
 constexpr std::uint32_t rootSlots = 64;
-constexpr std::uint32_t minimumSectors = 368;
+constexpr std::uint32_t minimumSectors = rootLastSector;
 // Sectors 720-1023 of a DOS 2.5 disk: at most 304 can be free.
 constexpr std::uint32_t dos25MaxUpperFree = 304;
 
@@ -22,10 +20,11 @@ constexpr std::uint32_t dos25MaxUpperFree = 304;
 bool rootEntriesPlausible(const DiskImage& image) {
     const std::uint32_t n = image.sectorCount;
     for (std::uint32_t i = 0; i < rootSlots; ++i) {
-        const std::uint8_t* entry = image.sector(rootFirstSector + i / 8).data() + (i % 8) * 16;
+        const std::uint8_t* entry =
+            image.sector(rootFirstSector + i / 8).data() + (i % 8) * entrySize;
         const std::uint8_t flags = entry[0];
         if (flags == 0) break;
-        if (flags & 0x80) continue;
+        if (flags & flagDeleted) continue;
         const std::uint32_t count = le16(entry + 1);
         const std::uint32_t start = le16(entry + 3);
         if (count > n || start > n || (count != 0 && start == 0)) return false;
@@ -36,18 +35,19 @@ bool rootEntriesPlausible(const DiskImage& image) {
 // VTOC +0: 0x40 + cluster size - 1, with the cluster size a power of two; +1 the sector count.
 bool isLiteDosVtoc(const std::uint8_t* vtoc, std::uint32_t sectorCount) {
     const std::uint32_t low = vtoc[0] & 0x3F;
-    return (vtoc[0] & 0xC0) == 0x40 && (low & (low + 1)) == 0 && le16(vtoc + 1) == sectorCount;
+    return (vtoc[0] & 0xC0) == liteDosCodeBase && (low & (low + 1)) == 0 &&
+           le16(vtoc + vtocTotal) == sectorCount;
 }
 
 bool isMyDosCandidate(std::uint8_t bootFlag, std::uint8_t dosCode) {
-    return (bootFlag == 'M' && dosCode >= 2 && dosCode <= 64) || (dosCode >= 3 && dosCode <= 64);
+    return (bootFlag == myDosBootMark && dosCode >= 2 && dosCode <= 64) ||
+           (dosCode >= 3 && dosCode <= 64);
 }
 
 }  // namespace
 
 std::uint32_t myDosVtocSectors(std::uint8_t dosCode, std::uint32_t sectorSize) {
-    const std::uint32_t bytes = dosCode <= 2 ? 128u : dosCode * 128u - 128u;
-    return std::max(1u, (bytes + sectorSize - 1) / sectorSize);
+    return std::max(1u, (myDosVtocBytes(dosCode) + sectorSize - 1) / sectorSize);
 }
 
 std::optional<Dos2Variant> detectDos2Variant(const DiskImage& image) {
@@ -57,15 +57,15 @@ std::optional<Dos2Variant> detectDos2Variant(const DiskImage& image) {
     const std::uint8_t* vtoc = image.sector(vtocSector).data();
     if (isLiteDosVtoc(vtoc, n)) return Dos2Variant::LiteDos;
 
-    // +1 total data sectors, +3 free sectors
-    const bool countsOk = le16(vtoc + 1) <= n && le16(vtoc + 3) <= le16(vtoc + 1);
+    const std::uint32_t total = le16(vtoc + vtocTotal);
+    const bool countsOk = total <= n && le16(vtoc + vtocFree) <= total;
     const std::uint8_t dosCode = vtoc[0];
     const bool singleDensity = image.sectorSize == 128;
     if (dosCode == 1 && boot[1] == 1 && singleDensity && n <= 720 && countsOk) {
         return Dos2Variant::Dos1;
     }
     if (dosCode == 2 && singleDensity && n >= dos25SecondVtoc && n <= 1040 && countsOk &&
-        le16(image.sector(dos25SecondVtoc).data() + 122) <= dos25MaxUpperFree) {
+        le16(image.sector(dos25SecondVtoc).data() + dos25UpperCountOffset) <= dos25MaxUpperFree) {
         return Dos2Variant::Dos25;
     }
     const bool myDos = isMyDosCandidate(boot[0], dosCode);
@@ -73,7 +73,7 @@ std::optional<Dos2Variant> detectDos2Variant(const DiskImage& image) {
     if (!myDos && (dosCode == 1 || dosCode == 2) && countsOk) return Dos2Variant::Dos2;
 
     const std::uint8_t firstFlags = image.sector(rootFirstSector)[0];
-    if (firstFlags >= 1 && firstFlags <= 127 && (firstFlags & 0x40)) {
+    if ((firstFlags & (flagDeleted | flagInUse)) == flagInUse) {
         return Dos2Variant::UnknownVtoc;
     }
     return std::nullopt;

@@ -1,7 +1,6 @@
 // Directories. A directory is a list of sectors of which only the first 128 bytes are used, as
 // 8 entries of 16 bytes:
-//   +0 flags: 0x80 deleted, 0x40 in use, 0x20 locked, 0x10 MyDOS directory, 0x04 16-bit links,
-//      0x02 written by DOS 2; a flag byte of 0 marks a never-used slot and ends the directory
+//   +0 flags (dos2_layout.h)
 //   +1 sector count, +3 first sector, +5 name (8 bytes), +13 extension (3 bytes)
 // The root is sectors 361-368 (LiteDOS: see rootSectors); a MyDOS subdirectory is the 8 sectors
 // from its entry's first sector.
@@ -14,12 +13,10 @@
 
 namespace atr {
 
+using namespace dos2;
+
 namespace {
 
-using dos2::entrySize;
-using dos2::rootFirstSector;
-using dos2::vtocSector;
-constexpr std::uint32_t rootLastSector = 368;
 constexpr std::uint32_t subdirectorySectors = 8;
 constexpr std::uint32_t slotsPerSector = 8;
 constexpr std::uint32_t fileNumberSlots = 64;
@@ -76,13 +73,14 @@ const std::uint8_t* Dos2Fs::entryAt(std::uint32_t directory, std::uint32_t n) co
 }
 
 bool Dos2Fs::isDirectoryFlag(std::uint8_t flags) const {
-    return variant_ == Dos2Variant::MyDos && (flags & 0x80) == 0 && (flags & 0x10) != 0;
+    return variant_ == Dos2Variant::MyDos && (flags & flagDeleted) == 0 &&
+           (flags & flagMyDosDirectory) != 0;
 }
 
-// A live entry says its link format in bit 0x04; deleting clears that, so for a deleted entry
+// A live entry says its link format in flagWideLinks; deleting clears that, so for a deleted entry
 // the volume's format is the best guess where both formats occur.
 bool Dos2Fs::linksOfEntryAreWide(std::uint8_t flags) const {
-    if ((flags & 0x80) == 0) return (flags & 0x04) != 0;
+    if ((flags & flagDeleted) == 0) return (flags & flagWideLinks) != 0;
     return (variant_ == Dos2Variant::MyDos || variant_ == Dos2Variant::LiteDos) && usesWideLinks();
 }
 
@@ -93,8 +91,8 @@ bool Dos2Fs::usesWideLinks() const {
     for (std::uint32_t n = 0; n < slots; ++n) {
         const std::uint8_t flags = entryAt(0, n)[0];
         if (flags == 0) break;
-        if ((flags & 0x80) || isDirectoryFlag(flags)) continue;
-        return (flags & 0x04) != 0;
+        if ((flags & flagDeleted) || isDirectoryFlag(flags)) continue;
+        return (flags & flagWideLinks) != 0;
     }
     return maxSector_ >= wideLinkVolumeFrom;
 }
@@ -105,7 +103,7 @@ std::optional<std::uint32_t> Dos2Fs::findLiveByName(std::uint32_t directory, con
     for (std::uint32_t n = 0; n < slots; ++n) {
         const std::uint8_t* entry = entryAt(directory, n);
         if (entry[0] == 0) break;
-        if (n != skipSlot && (entry[0] & 0x80) == 0 && nameMatches(entry, name)) return n;
+        if (n != skipSlot && (entry[0] & flagDeleted) == 0 && nameMatches(entry, name)) return n;
     }
     return std::nullopt;
 }
@@ -115,7 +113,7 @@ bool Dos2Fs::hasLiveEntry(std::uint32_t directory) const {
     for (std::uint32_t n = 0; n < slots; ++n) {
         const std::uint8_t flags = entryAt(directory, n)[0];
         if (flags == 0) break;
-        if ((flags & 0x80) == 0) return true;
+        if ((flags & flagDeleted) == 0) return true;
     }
     return false;
 }
@@ -126,7 +124,7 @@ int Dos2Fs::findFreeSlot(std::uint32_t directory) const {
     if (!usesWideLinks()) slots = std::min(slots, fileNumberSlots);
     for (std::uint32_t n = 0; n < slots; ++n) {
         const std::uint8_t flags = entryAt(directory, n)[0];
-        if (flags == 0 || (flags & 0x80)) return static_cast<int>(n);
+        if (flags == 0 || (flags & flagDeleted)) return static_cast<int>(n);
     }
     return -1;
 }
@@ -137,8 +135,8 @@ DirEntry Dos2Fs::entryRecord(const std::uint8_t* entry, std::uint32_t directory,
     const std::uint8_t flags = entry[0];
     record.fileName = displayName(entry + 5, entry + 13);
     record.path = prefix + record.fileName;
-    record.isDeleted = (flags & 0x80) != 0;
-    record.isLocked = !record.isDeleted && (flags & 0x20) != 0;
+    record.isDeleted = (flags & flagDeleted) != 0;
+    record.isLocked = !record.isDeleted && (flags & flagLocked) != 0;
     record.sectorCount = le16(entry + 1);
     record.firstSector = le16(entry + 3);
     record.dirLocation = directory;
@@ -155,7 +153,7 @@ void Dos2Fs::listInto(Tree& tree, std::uint32_t directory, int depth, const std:
             sectorBytes(sectors[n / slotsPerSector]).data() + (n % slotsPerSector) * entrySize;
         const std::uint8_t flags = entry[0];
         if (flags == 0) break;
-        if ((flags & 0x80) && !includeDeleted) continue;
+        if ((flags & flagDeleted) && !includeDeleted) continue;
         DirEntry record = entryRecord(entry, directory, n, prefix);
         if (!isDirectoryFlag(flags)) {
             const ChainWalk chain = walkChain(record.firstSector, linksOfEntryAreWide(flags));

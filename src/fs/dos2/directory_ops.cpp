@@ -8,9 +8,10 @@
 
 namespace atr {
 
+using namespace dos2;
+
 namespace {
 
-using dos2::entrySize;
 constexpr std::uint32_t directorySectors = 8;
 constexpr std::uint32_t firstDirectorySector = 4;
 constexpr std::uint32_t firstClearedSector = 4;
@@ -28,8 +29,8 @@ std::optional<std::uint32_t> Dos2Fs::findDirectorySpace() const {
     return std::nullopt;
 }
 
-void Dos2Fs::makeDirectory(const std::string& dirPath, const std::string& atariName,
-                           const fileTime&) {
+void Dos2Fs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
+                             const fileTime&) {
     if (!hasSubdirectories()) throw AtrError("this DOS has no subdirectories");
     const std::uint32_t directory = resolveDirectory(dirPath);
     const NameFields name = splitAtariName(atariName);
@@ -48,7 +49,7 @@ void Dos2Fs::makeDirectory(const std::string& dirPath, const std::string& atariN
         std::fill(bytes.begin(), bytes.end(), 0);
     }
     std::uint8_t* entry = entryAt(directory, static_cast<std::uint32_t>(slot));
-    entry[0] = 0x10;
+    entry[0] = flagMyDosDirectory;
     putLe16(entry + 1, directorySectors);  // +1 sector count
     putLe16(entry + 3, *first);            // +3 first sector
     std::copy_n(name.first.begin(), 8, entry + 5);
@@ -64,13 +65,13 @@ void Dos2Fs::purgeDeletedTail(std::uint32_t directory) {
     for (std::uint32_t n = 0; n < slots; ++n) {
         const std::uint8_t flags = entryAt(directory, n)[0];
         if (flags == 0) break;
-        if ((flags & 0x80) == 0) keep = n + 1;
+        if ((flags & flagDeleted) == 0) keep = n + 1;
     }
     for (std::uint32_t n = keep; n < slots; ++n)
         std::fill_n(entryAt(directory, n), entrySize, 0);
 }
 
-void Dos2Fs::clearFreeSpace() {
+void Dos2Fs::doClearFreeSpace() {
     requireWritable();
     const std::uint32_t limit = sectorLimit();
     for (std::uint32_t s = firstClearedSector; s <= limit; ++s) {

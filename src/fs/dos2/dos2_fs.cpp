@@ -2,6 +2,7 @@
 #include "fs/dos2/dos2_layout.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "image/disk_image.h"
 
@@ -51,12 +52,20 @@ std::uint32_t Dos2Fs::bytesPerDataSector() const {
     return std::min(image->sectorSize - 3u, 255u);
 }
 
-std::span<std::uint8_t> Dos2Fs::sectorBytes(std::uint32_t s) const {
+std::span<std::uint8_t> Dos2Fs::sectorBytes(std::uint32_t s) {
     return image->sector(s);
 }
 
-std::uint8_t* Dos2Fs::vtoc() const {
-    return image->sector(vtocSector).data();
+std::span<const std::uint8_t> Dos2Fs::sectorBytes(std::uint32_t s) const {
+    return std::as_const(*image).sector(s);
+}
+
+std::uint8_t* Dos2Fs::vtoc() {
+    return sectorBytes(vtocSector).data();
+}
+
+const std::uint8_t* Dos2Fs::vtoc() const {
+    return sectorBytes(vtocSector).data();
 }
 
 void Dos2Fs::requireWritable() const {

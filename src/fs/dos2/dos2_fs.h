@@ -39,24 +39,15 @@ public:
     std::string volumeName() const override { return ""; }
     std::vector<DirEntry> listDirectory(bool includeDeleted) const override;
     Bytes readFile(const DirEntry& entry) const override;
-    // Replaces a file of that name; a write that fails changes nothing, the file it was to
-    // replace included. Files on file-number links only take sectors up to 1023.
-    void writeFile(const std::string& dirPath, const std::string& atariName, const Bytes& contents,
-                   const fileTime& time) override;
-    // Refuses a locked entry ("file is locked: " + name) and a MyDOS directory holding entries.
-    void deleteFile(const DirEntry& entry) override;
-    void undeleteFile(const DirEntry& entry) override;
-    void renameFile(const DirEntry& entry, const std::string& atariName) override;
-    void makeDirectory(const std::string& dirPath, const std::string& atariName,
-                       const fileTime& time) override;
     std::uint32_t freeSectors() const override;
     // 125 or 253; 255 for 512-byte sectors, whose count byte cannot say 509.
     std::uint32_t bytesPerDataSector() const override;
-    void clearFreeSpace() override;
+
+    // Writes the empty file system of a variant into a zeroed image whose boot sectors are in
+    // place, as that DOS formats a disk: the VTOC with its free map and counters, an empty root.
+    static void format(DiskImage& image, Dos2Variant variant);  // format.cpp
 
     Dos2Variant variant() const { return variant_; }
-    std::uint32_t maxSector() const { return maxSector_; }
-    std::uint32_t clusterSize() const { return clusterSize_; }
     std::uint32_t vtocSectors() const { return vtocSectors_; }
 
     // First sector of a directory, 0 for the root ("").
@@ -66,18 +57,18 @@ public:
     bool usesWideLinks() const;
     bool isFree(std::uint32_t s) const;
 
-    // Free-map upkeep, used by the writing operations. allocate takes the lowest free sectors
-    // (LiteDOS: of whole free clusters) that a link of the given format can name, marks them
-    // used and returns them in ascending order, or fails with "disk full" marking nothing.
-    std::vector<std::uint32_t> allocate(std::uint32_t count, bool wideLinks);
-    int findFreeSlot(std::uint32_t directory) const;
-    void markUsed(std::uint32_t s) { setFreeBit(s, false); }
-    void markFree(std::uint32_t s) { setFreeBit(s, true); }
-    void updateFreeCounts();
-    // Highest sector that allocation, undelete and clearing consider.
-    std::uint32_t sectorLimit() const;
-
 private:
+    // Files on file-number links only take sectors up to 1023.
+    void doWriteFile(const std::string& dirPath, const std::string& atariName,
+                     const Bytes& contents, const fileTime& time) override;
+    // Refuses a locked entry ("file is locked: " + name) and a MyDOS directory holding entries.
+    void doDeleteFile(const DirEntry& entry) override;
+    void doUndeleteFile(const DirEntry& entry) override;
+    void doRenameFile(const DirEntry& entry, const std::string& atariName) override;
+    void doMakeDirectory(const std::string& dirPath, const std::string& atariName,
+                         const fileTime& time) override;
+    void doClearFreeSpace() override;
+
     using NameFields = std::pair<std::string, std::string>;
     static constexpr std::uint32_t noSlot = 0xFFFFFFFF;
     // One listing pass: the entries, and the directories whose contents it listed (upper-cased
@@ -102,6 +93,7 @@ private:
     std::optional<std::uint32_t> findLiveByName(std::uint32_t directory, const NameFields& name,
                                                 std::uint32_t skipSlot = noSlot) const;
     bool hasLiveEntry(std::uint32_t directory) const;
+    int findFreeSlot(std::uint32_t directory) const;
     bool isDirectoryFlag(std::uint8_t flags) const;
     bool linksOfEntryAreWide(std::uint8_t flags) const;
     Tree walkTree(bool includeDeleted) const;
@@ -117,21 +109,34 @@ private:
     // free_map.cpp
     std::optional<MapBit> mapBit(std::uint32_t s) const;
     void setFreeBit(std::uint32_t s, bool free);
+    void markUsed(std::uint32_t s) { setFreeBit(s, false); }
+    void markFree(std::uint32_t s) { setFreeBit(s, true); }
+    void updateFreeCounts();
+    // Highest sector that allocation, undelete and clearing consider.
+    std::uint32_t sectorLimit() const;
     bool isClusterFree(std::uint32_t cluster) const;
     std::uint32_t countFree(std::uint32_t from, std::uint32_t to) const;
 
-    // writing helpers
+    // writing helpers. allocate takes the lowest free sectors (LiteDOS: of whole free clusters)
+    // that a link of the given format can name, marks them used and returns them in ascending
+    // order, or fails with "disk full" marking nothing.
+    std::vector<std::uint32_t> allocate(std::uint32_t count, bool wideLinks);
     void requireWritable() const;
     void releaseEntry(std::uint8_t* entry);
-    std::vector<std::uint32_t> mapSectors() const;
     void writeChain(const std::vector<std::uint32_t>& sectors, const Bytes& contents,
                     std::uint32_t slot, bool wideLinks);
     void updateBootSector(std::uint32_t firstSector);
     std::optional<std::uint32_t> findDirectorySpace() const;
     void purgeDeletedTail(std::uint32_t directory);
+    // format.cpp
+    void markFreeAsFormatted();
 
-    std::span<std::uint8_t> sectorBytes(std::uint32_t s) const;
-    std::uint8_t* vtoc() const;
+    // Reading goes through the const forms, so that only a change copies a sector for the
+    // checkpoint of the image.
+    std::span<std::uint8_t> sectorBytes(std::uint32_t s);
+    std::span<const std::uint8_t> sectorBytes(std::uint32_t s) const;
+    std::uint8_t* vtoc();
+    const std::uint8_t* vtoc() const;
 
     Dos2Variant variant_;
     std::uint32_t maxSector_;

@@ -1,13 +1,50 @@
 #pragma once
-// Where the DOS 2 family keeps its tables: the VTOC in sector 360, the root directory from
-// sector 361 in 16-byte entries, and the DOS 2.5 second VTOC in sector 1024.
+// Where the DOS 2 family keeps its tables and what they hold: the VTOC in sector 360, the root
+// directory in sectors 361-368 in 16-byte entries, and the DOS 2.5 second VTOC in sector 1024.
 #include <cstdint>
 
 namespace atr::dos2 {
 
 constexpr std::uint32_t vtocSector = 360;
 constexpr std::uint32_t rootFirstSector = 361;
+constexpr std::uint32_t rootLastSector = 368;
 constexpr std::uint32_t dos25SecondVtoc = 1024;
 constexpr std::uint32_t entrySize = 16;
+
+// VTOC: +0 DOS code, +1/+2 total data sectors, +3/+4 free sectors, +10 the free map, one bit per
+// sector (0x80 >> s % 8 of byte s / 8 + 10), set when free.
+constexpr std::uint32_t vtocTotal = 1;
+constexpr std::uint32_t vtocFree = 3;
+constexpr std::uint32_t mapOffset = 10;
+// DOS 1 and 2 map sectors 0-719.
+constexpr std::uint32_t dos2MappedSectors = 720;
+// The DOS 2.5 second VTOC: +0 the map of sectors 48-1023 (48-719 repeat the first map),
+// +122/+123 free sectors among 720-1023.
+constexpr std::uint32_t dos25MirrorFrom = 48;
+constexpr std::uint32_t dos25UpperCountOffset = 122;
+// LiteDOS VTOC code: this plus the cluster size - 1.
+constexpr std::uint8_t liteDosCodeBase = 0x40;
+// The boot sector mark of MyDOS, which lets its VTOC code be 2; without it the code is 3 or more.
+constexpr std::uint8_t myDosBootMark = 'M';
+
+// The bytes of a MyDOS VTOC of that code, which run on from sector 360 into 359, 358, ...:
+// one 128-byte block up to code 2, code - 1 blocks above.
+constexpr std::uint32_t myDosVtocBytes(std::uint32_t dosCode) {
+    return dosCode <= 2 ? 128u : dosCode * 128u - 128u;
+}
+
+// Directory entry flags; a flag byte of 0 marks a never-used slot and ends the directory.
+constexpr std::uint8_t flagDeleted = 0x80;
+constexpr std::uint8_t flagInUse = 0x40;
+constexpr std::uint8_t flagLocked = 0x20;
+constexpr std::uint8_t flagMyDosDirectory = 0x10;
+constexpr std::uint8_t flagWideLinks = 0x04;
+constexpr std::uint8_t flagWrittenByDos2 = 0x02;
+
+// The flags of a file our writing makes live: DOS 1 has no "written by DOS 2" flag.
+constexpr std::uint8_t liveFileFlags(bool dos1, bool wideLinks) {
+    const std::uint8_t written = dos1 ? flagInUse : flagInUse | flagWrittenByDos2;
+    return static_cast<std::uint8_t>(written | (wideLinks ? flagWideLinks : 0));
+}
 
 }  // namespace atr::dos2

@@ -11,14 +11,9 @@
 
 namespace atr {
 
-namespace {
+using namespace dos2;
 
-using dos2::dos25SecondVtoc;
-using dos2::vtocSector;
-constexpr std::uint32_t mapOffset = 10;
-constexpr std::uint32_t dos2MappedSectors = 720;
-constexpr std::uint32_t dos25MirrorFrom = 48;
-constexpr std::uint32_t dos25UpperCountOffset = 122;
+namespace {
 
 std::uint8_t maskOf(std::uint32_t bit) {
     return static_cast<std::uint8_t>(0x80u >> (bit % 8));
@@ -90,24 +85,24 @@ void Dos2Fs::updateFreeCounts() {
     switch (variant_) {
         case Dos2Variant::Dos1:
         case Dos2Variant::Dos2:
-            putLe16(v + 3, countFree(0, dos2MappedSectors - 1));
+            putLe16(v + vtocFree, countFree(0, dos2MappedSectors - 1));
             break;
         case Dos2Variant::Dos25:
-            putLe16(v + 3, countFree(0, dos2MappedSectors - 1));
+            putLe16(v + vtocFree, countFree(0, dos2MappedSectors - 1));
             if (image->sectorCount >= dos25SecondVtoc) {
                 putLe16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset,
                         countFree(dos2MappedSectors, dos25SecondVtoc - 1));
             }
             break;
         case Dos2Variant::MyDos:
-            putLe16(v + 3, countFree(0, maxSector_));
+            putLe16(v + vtocFree, countFree(0, maxSector_));
             break;
         case Dos2Variant::LiteDos: {
             std::uint32_t clusters = 0;
             for (std::uint32_t c = 0; c <= maxSector_ / clusterSize_; ++c) {
                 clusters += isClusterFree(c) ? 1 : 0;
             }
-            putLe16(v + 3, clusterSize_ * clusters);
+            putLe16(v + vtocFree, clusterSize_ * clusters);
             break;
         }
         case Dos2Variant::UnknownVtoc:
@@ -119,7 +114,7 @@ std::uint32_t Dos2Fs::freeSectors() const {
     if (variant_ == Dos2Variant::UnknownVtoc) return 0;
     // FreeDOS 2 disks are counted from the map itself, not from the VTOC counter.
     if (isFreeDos2) return countFree(1, maxSector_);
-    std::uint32_t free = le16(vtoc() + 3);
+    std::uint32_t free = le16(vtoc() + vtocFree);
     if (variant_ == Dos2Variant::Dos25 && image->sectorCount >= dos25SecondVtoc) {
         free += le16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset);
     }

@@ -8,30 +8,15 @@
 
 namespace atr {
 
+using namespace dos2;
+
 namespace {
 
-using dos2::dos25SecondVtoc;
-using dos2::vtocSector;
 // The highest sector a link can name: 10 bits with file numbers, 16 bits otherwise.
 constexpr std::uint32_t fileNumberLinkLimit = 1023;
 constexpr std::uint32_t wideLinkLimit = 65535;
 
-struct SavedSector {
-    std::uint32_t sector;
-    Bytes bytes;
-};
-
 }  // namespace
-
-std::vector<std::uint32_t> Dos2Fs::mapSectors() const {
-    std::vector<std::uint32_t> sectors;
-    for (std::uint32_t k = 0; k < vtocSectors_; ++k)
-        sectors.push_back(vtocSector - k);
-    if (variant_ == Dos2Variant::Dos25 && image->sectorCount >= dos25SecondVtoc) {
-        sectors.push_back(dos25SecondVtoc);
-    }
-    return sectors;
-}
 
 std::vector<std::uint32_t> Dos2Fs::allocate(std::uint32_t count, bool wideLinks) {
     const std::uint32_t limit =
@@ -55,7 +40,7 @@ std::vector<std::uint32_t> Dos2Fs::allocate(std::uint32_t count, bool wideLinks)
             if (fullLength(s) && isFree(s)) found.push_back(s);
         }
     }
-    if (found.size() < count) throw AtrError("disk full");
+    if (found.size() < count) throw DiskFullError();
     for (std::uint32_t s : found)
         markUsed(s);
     return found;
@@ -69,10 +54,10 @@ void Dos2Fs::releaseEntry(std::uint8_t* entry) {
         for (std::uint32_t s = first; s <= last; ++s)
             markFree(s);
     } else {
-        for (std::uint32_t s : walkChain(first, (flags & 0x04) != 0).sectors)
+        for (std::uint32_t s : walkChain(first, (flags & flagWideLinks) != 0).sectors)
             markFree(s);
     }
-    entry[0] = 0x80;
+    entry[0] = flagDeleted;
     updateFreeCounts();
 }
 
@@ -110,52 +95,32 @@ void Dos2Fs::updateBootSector(std::uint32_t firstSector) {
     }
 }
 
-void Dos2Fs::writeFile(const std::string& dirPath, const std::string& atariName,
-                       const Bytes& contents, const fileTime&) {
+void Dos2Fs::doWriteFile(const std::string& dirPath, const std::string& atariName,
+                         const Bytes& contents, const fileTime&) {
     requireWritable();
     const std::uint32_t directory = resolveDirectory(dirPath);
     const NameFields name = splitAtariName(atariName);
 
-    // A failed write leaves the disk as it was, the file it was to replace included.
-    std::vector<SavedSector> saved;
-    for (std::uint32_t s : mapSectors()) {
-        const auto bytes = sectorBytes(s);
-        saved.push_back({s, Bytes(bytes.begin(), bytes.end())});
-    }
-    std::uint8_t* replaced = nullptr;
     if (const auto existing = findLiveByName(directory, name)) {
-        replaced = entryAt(directory, *existing);
+        std::uint8_t* replaced = entryAt(directory, *existing);
         if (isDirectoryFlag(replaced[0])) {
             throw AtrError("a directory with this name exists: " + atariName);
         }
-        if (replaced[0] & 0x20) throw AtrError("file is locked: " + atariName);
+        if (replaced[0] & flagLocked) throw AtrError("file is locked: " + atariName);
+        releaseEntry(replaced);
     }
-    const std::uint8_t replacedFlags = replaced ? replaced[0] : 0;
-    std::uint32_t slot = 0;
-    bool wide = false;
-    std::vector<std::uint32_t> sectors;
-    try {
-        if (replaced) releaseEntry(replaced);
-        const int freeSlot = findFreeSlot(directory);
-        if (freeSlot < 0) throw AtrError("directory full");
-        slot = static_cast<std::uint32_t>(freeSlot);
-        wide = usesWideLinks();
-        const std::uint32_t perSector = bytesPerDataSector();
-        const auto length = static_cast<std::uint32_t>(contents.size());
-        const std::uint32_t count = std::max(1u, (length + perSector - 1) / perSector);
-        sectors = allocate(count, wide);
-    } catch (const AtrError&) {
-        for (const SavedSector& copy : saved) {
-            std::copy(copy.bytes.begin(), copy.bytes.end(), sectorBytes(copy.sector).begin());
-        }
-        if (replaced) replaced[0] = replacedFlags;
-        throw;
-    }
+    const int freeSlot = findFreeSlot(directory);
+    if (freeSlot < 0) throw AtrError("directory full");
+    const auto slot = static_cast<std::uint32_t>(freeSlot);
+    const bool wide = usesWideLinks();
+    const std::uint32_t perSector = bytesPerDataSector();
+    const auto length = static_cast<std::uint32_t>(contents.size());
+    const std::uint32_t count = std::max(1u, (length + perSector - 1) / perSector);
+    const std::vector<std::uint32_t> sectors = allocate(count, wide);
 
     writeChain(sectors, contents, slot, wide);
     std::uint8_t* entry = entryAt(directory, slot);
-    entry[0] = static_cast<std::uint8_t>((variant_ == Dos2Variant::Dos1 ? 0x40 : 0x42) |
-                                         (wide ? 0x04 : 0));
+    entry[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
     putLe16(entry + 1, static_cast<std::uint32_t>(sectors.size()));  // +1 sector count
     putLe16(entry + 3, sectors.front());                             // +3 first sector
     std::copy_n(name.first.begin(), 8, entry + 5);

@@ -1,6 +1,5 @@
-// DOS XE. Sector 1: +0 $58, +1 3, +7 1840, +24 total clusters, +29 root directory cluster,
-// +34 "R" (bit 7 either), +46 sector size high byte first. Cluster 4: +2 total clusters,
-// +4 free clusters. Directory cluster: five 49-byte entries, +248 next cluster (0 ends).
+// DOS XE. Sector 1: +0 $58, +1 3, +7 1840, and the volume fields of dosxe_layout.h.
+// Directory cluster: five 49-byte entries, +248 next cluster (0 ends).
 // Entry: +0 flags, +1 name (8), +9 extension (3), +12 full 250-byte clusters, +14 bytes in the
 // last cluster, +19 twelve map-cluster words (a directory: its first cluster), +45 date.
 // Map cluster: 125 data-cluster words, 0 ends.
@@ -8,16 +7,17 @@
 
 #include <algorithm>
 
+#include "fs/dosxe/dosxe_layout.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
 
 namespace atr {
 
+using namespace dosxe;
+
 namespace {
 
-constexpr std::size_t clusterSize = 256;
 constexpr std::uint32_t clusterPayload = 250;
-constexpr std::uint32_t allocationCluster = 4;
 constexpr std::size_t entrySize = 49;
 constexpr std::uint32_t entriesPerCluster = 5;
 constexpr std::size_t nextClusterOffset = 248;
@@ -40,19 +40,16 @@ std::uint32_t mapWord(const std::uint8_t* entry, std::uint32_t i) {
 
 // +45: bits 7-1 year (below 87: 2000s), bit 0 month bit 3; +46: bits 7-5 month bits 0-2,
 // bits 4-0 day. A date counts only with a month of 1-12 and a day; the hour is then noon.
-void takeDate(const std::uint8_t* entry, DirEntry& out) {
+fileTime entryDate(const std::uint8_t* entry) {
     const int month = (entry[45] & 1) * 8 + (entry[46] >> 5);
     const int day = entry[46] & 0x1F;
-    if (month < 1 || month > 12 || day == 0) return;
+    if (month < 1 || month > 12 || day == 0) return {};
     const int half = entry[45] >> 1;
-    out.year = half + (half < 87 ? 2000 : 1900);
-    out.month = month;
-    out.day = day;
-    out.hour = 12;
+    return fileTime{half + (half < 87 ? 2000 : 1900), month, day, 12, 0, 0};
 }
 
 std::uint32_t totalClusters(const DiskImage& image) {
-    return le16(readDosXeCluster(image, allocationCluster).data() + 2);
+    return le16(readDosXeCluster(image, allocationCluster).data() + allocationTotal);
 }
 
 // The fields an entry gives by itself (not its place in the tree).
@@ -69,16 +66,15 @@ DirEntry entryFields(const std::uint8_t* raw, std::uint16_t sectorSize) {
         clusters += mapWord(raw, i) != 0;
     entry.sectorCount = sectorSize == 128 ? 2 * clusters : clusters;
     entry.firstSector = mapWord(raw, 0);
-    takeDate(raw, entry);
+    entry.time = entryDate(raw);
     return entry;
 }
 
 }  // namespace
 
 Bytes readDosXeCluster(const DiskImage& image, std::uint32_t cluster) {
-    const bool small = image.sectorSize == 128;
-    const std::uint64_t first = small ? 2 * std::uint64_t{cluster} : cluster;
-    const std::uint64_t last = small ? first + 1 : first;
+    const std::uint64_t first = clusterFirstSector(cluster, image.sectorSize);
+    const std::uint64_t last = image.sectorSize == 128 ? first + 1 : first;
     if (first == 0 || last > image.sectorCount) {
         throw AtrError("cluster " + std::to_string(cluster) + " out of range");
     }
@@ -87,7 +83,7 @@ Bytes readDosXeCluster(const DiskImage& image, std::uint32_t cluster) {
         const auto sector = image.sector(static_cast<std::uint32_t>(n));
         bytes.insert(bytes.end(), sector.begin(), sector.end());
     }
-    bytes.resize(clusterSize, 0);  // a short boot sector
+    bytes.resize(clusterBytes, 0);  // a short boot sector
     return bytes;
 }
 
@@ -96,9 +92,12 @@ bool isDosXeDisk(const DiskImage& image) {
     if (sectorSize != 128 && sectorSize != 256) return false;
     const auto boot = image.sector(1);
     if (boot[0] != 0x58 || boot[1] != 3 || le16(&boot[7]) != 1840) return false;
-    if ((boot[34] & 0x7F) != 0x52 || boot[46] * 256 + boot[47] != sectorSize) return false;
+    if ((boot[bootVolumeMark] & 0x7F) != volumeMark ||
+        boot[bootSectorSize] * 256 + boot[bootSectorSize + 1] != sectorSize) {
+        return false;
+    }
     try {
-        return totalClusters(image) == le16(&boot[24]);
+        return totalClusters(image) == le16(&boot[bootTotalClusters]);
     } catch (const AtrError&) {
         return false;  // no allocation header: not DOS XE
     }
@@ -106,7 +105,7 @@ bool isDosXeDisk(const DiskImage& image) {
 
 std::vector<DirEntry> DosXeFs::listDirectory(bool includeDeleted) const {
     Listing listing{includeDeleted, std::int64_t{totalClusters(*image)} - 1, {}, {}};
-    listDirectoryAt({image->sector(1)[29], "", 0}, listing);
+    listDirectoryAt({image->sector(1)[bootRootCluster], "", 0}, listing);
     return std::move(listing.entries);
 }
 
@@ -176,7 +175,8 @@ Bytes DosXeFs::readFile(const DirEntry& entry) const {
 }
 
 std::uint32_t DosXeFs::freeSectors() const {
-    const std::uint32_t freeClusters = le16(readDosXeCluster(*image, allocationCluster).data() + 4);
+    const std::uint32_t freeClusters =
+        le16(readDosXeCluster(*image, allocationCluster).data() + allocationFree);
     return image->sectorSize == 128 ? 2 * freeClusters : freeClusters;
 }
 

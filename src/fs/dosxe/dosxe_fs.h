@@ -21,6 +21,10 @@ public:
     std::uint32_t freeSectors() const override;
     std::uint32_t bytesPerDataSector() const override;
 
+    // Writes an empty volume into a zeroed image of 128- or 256-byte sectors whose boot sectors
+    // are in place.
+    static void format(DiskImage& image);  // format.cpp
+
 private:
     struct Listing {
         bool includeDeleted;

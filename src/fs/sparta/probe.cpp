@@ -1,5 +1,6 @@
 // The factory's SpartaDOS test: sector 1 carries 0x80 at +7 and a known version at +32.
 #include "fs/engines.h"
+#include "fs/factory.h"
 #include "fs/sparta/sparta_fs.h"
 #include "fs/sparta/sparta_layout.h"
 
@@ -11,7 +12,9 @@ std::unique_ptr<FileSystem> trySpartaFs(DiskImage& image) {
     const std::uint8_t version = boot[bootVersion];
     if (boot[bootVolumeSignature] != signatureValue) return nullptr;
     if (version != version11 && version != version2x && version != versionX) return nullptr;
-    return std::make_unique<SpartaFs>(image);
+    auto fs = std::make_unique<SpartaFs>(image);
+    learnDosIdentity(*fs);
+    return fs;
 }
 
 }  // namespace atr

@@ -23,7 +23,7 @@ std::optional<SpartaDisk::BitPosition> SpartaDisk::bitPosition(std::uint32_t n) 
 
 bool SpartaDisk::isFree(std::uint32_t n) const {
     const auto bit = bitPosition(n);
-    return bit && (image_->sector(bit->sector)[bit->offset] & bit->mask) != 0;
+    return bit && (readSector(bit->sector)[bit->offset] & bit->mask) != 0;
 }
 
 void SpartaDisk::markFree(std::uint32_t n) {
@@ -42,7 +42,7 @@ SectorList SpartaDisk::allocate(std::uint32_t count) {
     for (std::uint32_t n = firstAllocatableSector; n <= last && found.size() < count; ++n) {
         if (isFree(n)) found.push_back(n);
     }
-    if (found.size() < count) throw AtrError("disk full");
+    if (found.size() < count) throw DiskFullError();
     for (const std::uint32_t n : found)
         markUsed(n);
     return found;
@@ -58,7 +58,7 @@ void SpartaDisk::recountFree() {
     for (std::uint32_t i = 0; i < fields[bootBitmapCount]; ++i) {
         const std::uint32_t bitmapSector = firstBitmap + i;
         if (bitmapSector == 0 || bitmapSector > sectorCount_) continue;
-        const auto bytes = image_->sector(bitmapSector);
+        const auto bytes = readSector(bitmapSector);
         const std::uint64_t first = std::uint64_t{i} * bitsPerSector;
         for (std::uint32_t bit = 0; bit < bytes.size() * 8 && first + bit <= sectorCount_; ++bit) {
             if (bytes[bit / 8] & (0x80u >> (bit % 8))) ++count;

@@ -10,7 +10,7 @@ namespace atr {
 
 using namespace sparta;
 
-void SpartaFs::deleteFile(const DirEntry& entry) {
+void SpartaFs::doDeleteFile(const DirEntry& entry) {
     refuseVersion11();
     Located located = locate(entry);
     deleteAt(located);
@@ -50,7 +50,7 @@ void SpartaFs::deleteAt(Located& entry) {
     disk_.recountFree();
 }
 
-void SpartaFs::undeleteFile(const DirEntry& entry) {
+void SpartaFs::doUndeleteFile(const DirEntry& entry) {
     refuseVersion11();
     Located located = locate(entry);
     const std::uint8_t status = located.status();
@@ -85,7 +85,7 @@ void SpartaFs::undeleteFile(const DirEntry& entry) {
     disk_.recountFree();
 }
 
-void SpartaFs::renameFile(const DirEntry& entry, const std::string& atariName) {
+void SpartaFs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
     refuseVersion11();
     Located located = locate(entry);
     const std::string fields = nameFields(atariName);

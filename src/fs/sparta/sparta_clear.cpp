@@ -6,15 +6,12 @@ namespace atr {
 
 using namespace sparta;
 
-void SpartaFs::clearFreeSpace() {
+void SpartaFs::doClearFreeSpace() {
     refuseVersion11();
     std::vector<std::uint32_t> directories{disk_.rootMap()};
     for (const DirEntry& entry : listDirectory(false)) {
         if (entry.isDirectory) directories.push_back(entry.firstSector);
     }
-    // Every directory is checked before the first one changes.
-    for (const std::uint32_t directoryMap : directories)
-        disk_.readWritableDirectory(directoryMap);
     markOwnedSectorsUsed();
     for (const std::uint32_t directoryMap : directories)
         purgeDeletedEntries(directoryMap);
@@ -26,7 +23,7 @@ void SpartaFs::clearFreeSpace() {
 // Keeps the header and every entry in use. An entry with both the in-use and the deleted bit is
 // listed as a live file, so it stays too.
 void SpartaFs::purgeDeletedEntries(std::uint32_t directoryMap) {
-    const Bytes directory = disk_.readDirectory(directoryMap);
+    const Bytes directory = disk_.readWritableDirectory(directoryMap);
     Bytes kept(directory.begin(), directory.begin() + entrySize);
     const std::uint32_t slots = entrySlots(directory);
     for (std::uint32_t i = 1; i <= slots; ++i) {

@@ -43,7 +43,7 @@ SectorList SpartaDisk::mapChain(std::uint32_t firstMap) const {
     SectorList chain;
     std::unordered_set<std::uint32_t> visited;
     // Each pass adds a new sector of the disk, so the walk ends after at most N steps.
-    for (std::uint32_t m = firstMap; m != 0; m = le16(image_->sector(m).data() + mapNext)) {
+    for (std::uint32_t m = firstMap; m != 0; m = le16(readSector(m).data() + mapNext)) {
         if (m > sectorCount_ || !visited.insert(m).second) throw AtrError("damaged sector map");
         chain.push_back(m);
     }
@@ -54,7 +54,7 @@ SectorList SpartaDisk::dataSectorsOf(const SectorList& chain) const {
     SectorList data;
     std::size_t zerosPending = 0;  // trailing zeros are dropped, so they are only counted
     for (const std::uint32_t m : chain) {
-        const auto map = image_->sector(m);
+        const auto map = readSector(m);
         for (std::size_t offset = mapFirstEntry; offset + 1 < map.size(); offset += 2) {
             const std::uint32_t sector = le16(map.data() + offset);
             if (sector == 0) {
@@ -83,7 +83,7 @@ Bytes SpartaDisk::readSectors(const SectorList& data, std::uint32_t length) cons
         if (i >= data.size()) throw AtrError("file is shorter than its directory entry");
         if (data[i] == 0) continue;  // a hole reads as zeros
         if (data[i] > sectorCount_) throw AtrError("damaged sector map");
-        const auto bytes = image_->sector(data[i]);
+        const auto bytes = readSector(data[i]);
         const std::size_t start = i * sectorSize_;
         // Sectors 1-3 of a 256-byte disk are short; a map naming them gives what they hold.
         const std::size_t count =
@@ -99,7 +99,7 @@ Bytes SpartaDisk::readDirectory(std::uint32_t firstMap) const {
 
 Bytes SpartaDisk::readDirectorySectors(const SectorList& data) const {
     if (data.empty() || data[0] == 0 || data[0] > sectorCount_) throw AtrError("damaged directory");
-    const std::uint32_t length = le24(image_->sector(data[0]).data() + entrySize24);
+    const std::uint32_t length = le24(readSector(data[0]).data() + entrySize24);
     if (length < entrySize || length > maxDirectoryLength) throw AtrError("damaged directory");
     return readSectors(data, length);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fs/sparta/sparta_layout.h"
@@ -63,7 +64,12 @@ public:
     void fillSector(std::uint32_t n, const Bytes& source, std::size_t offset);
 
 private:
-    std::span<const std::uint8_t> boot() const { return image_->sector(1); }
+    // Sector bytes for reading; only changes go through image_->sector, which copies the
+    // sector for the checkpoint of the image.
+    std::span<const std::uint8_t> readSector(std::uint32_t n) const {
+        return std::as_const(*image_).sector(n);
+    }
+    std::span<const std::uint8_t> boot() const { return readSector(1); }
     struct BitPosition {
         std::uint32_t sector;
         std::uint32_t offset;

@@ -40,17 +40,17 @@ std::string entryDisplayName(const std::uint8_t* entry) {
     return displayName(entry + entryName, entry + entryExtension);
 }
 
-void decodeDate(const std::uint8_t* entry, DirEntry& into) {
+fileTime decodeDate(const std::uint8_t* entry) {
     const int day = entry[entryDay];
     const int month = entry[entryMonth];
-    if (month < 1 || month > 12 || day < 1 || day > 31) return;
+    if (month < 1 || month > 12 || day < 1 || day > 31) return {};
     const int yearByte = entry[entryYear];
-    into.year = 1900 + yearByte + (yearByte < centuryPivot ? 100 : 0);
-    into.month = month;
-    into.day = day;
-    into.hour = entry[entryHour] % 24;
-    into.minute = entry[entryMinute] % 60;
-    into.second = entry[entrySecond] % 60;
+    return fileTime{1900 + yearByte + (yearByte < centuryPivot ? 100 : 0),
+                    month,
+                    day,
+                    entry[entryHour] % 24,
+                    entry[entryMinute] % 60,
+                    entry[entrySecond] % 60};
 }
 
 void encodeDate(std::uint8_t* entry, const fileTime& time) {

@@ -20,7 +20,7 @@ std::optional<std::uint32_t> findLiveEntry(const Bytes& directory, const std::st
 // displayName of the entry's name fields.
 std::string entryDisplayName(const std::uint8_t* entry);
 // Day, month and two-digit year as stored; no date unless month 1-12 and day 1-31.
-void decodeDate(const std::uint8_t* entry, DirEntry& into);
+fileTime decodeDate(const std::uint8_t* entry);
 // Bytes 17-22 of an entry; all zero when the time has no date.
 void encodeDate(std::uint8_t* entry, const fileTime& time);
 

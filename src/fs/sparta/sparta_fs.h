@@ -21,18 +21,24 @@ public:
     std::string volumeName() const override { return disk_.volumeName(); }
     std::vector<DirEntry> listDirectory(bool includeDeleted) const override;
     Bytes readFile(const DirEntry& entry) const override;
-    void writeFile(const std::string& dirPath, const std::string& atariName, const Bytes& contents,
-                   const fileTime& time) override;
-    void deleteFile(const DirEntry& entry) override;
-    void undeleteFile(const DirEntry& entry) override;
-    void renameFile(const DirEntry& entry, const std::string& atariName) override;
-    void makeDirectory(const std::string& dirPath, const std::string& atariName,
-                       const fileTime& time) override;
     std::uint32_t freeSectors() const override { return disk_.storedFreeCount(); }
     std::uint32_t bytesPerDataSector() const override { return disk_.sectorSize(); }
-    void clearFreeSpace() override;
+
+    // Writes an empty SpartaDOS 2.x/3.x volume into a zeroed image whose boot sectors are in
+    // place, with empty directories of these names in its root.
+    static void format(DiskImage& image, const std::string& volumeName,
+                       const std::vector<std::string>& rootDirectories);  // format.cpp
 
 private:
+    void doWriteFile(const std::string& dirPath, const std::string& atariName,
+                     const Bytes& contents, const fileTime& time) override;
+    void doDeleteFile(const DirEntry& entry) override;
+    void doUndeleteFile(const DirEntry& entry) override;
+    void doRenameFile(const DirEntry& entry, const std::string& atariName) override;
+    void doMakeDirectory(const std::string& dirPath, const std::string& atariName,
+                         const fileTime& time) override;
+    void doClearFreeSpace() override;
+
     struct ListingWalk;
     // One entry of a directory, found again from a listing record.
     struct Located {

@@ -10,14 +10,20 @@
 namespace atr::sparta {
 
 // Boot sector (sector 1).
-constexpr std::uint32_t bootVolumeSignature = 7;  // 0x80 on every SpartaDOS disk
-constexpr std::uint32_t bootRootMap = 9;          // first map sector of the root directory
-constexpr std::uint32_t bootFreeCount = 13;       // free sectors, 16 bits
-constexpr std::uint32_t bootBitmapCount = 15;     // number of bitmap sectors
-constexpr std::uint32_t bootFirstBitmap = 16;     // first bitmap sector
-constexpr std::uint32_t bootVolumeName = 22;      // 8 bytes, padded with spaces
-constexpr std::uint32_t bootVersion = 32;         // file-system version
-constexpr std::uint32_t bootDosFileMap = 40;      // first map sector of the DOS file to boot
+constexpr std::uint32_t bootVolumeSignature = 7;   // 0x80 on every SpartaDOS disk
+constexpr std::uint32_t bootRootMap = 9;           // first map sector of the root directory
+constexpr std::uint32_t bootTotalCount = 11;       // sectors in total, 16 bits
+constexpr std::uint32_t bootFreeCount = 13;        // free sectors, 16 bits
+constexpr std::uint32_t bootBitmapCount = 15;      // number of bitmap sectors
+constexpr std::uint32_t bootFirstBitmap = 16;      // first bitmap sector
+constexpr std::uint32_t bootDataSearch = 18;       // where the search for data sectors begins
+constexpr std::uint32_t bootDirectorySearch = 20;  // and that for directory sectors
+constexpr std::uint32_t bootVolumeName = 22;       // 8 bytes, padded with spaces
+constexpr std::uint32_t bootTracks = 30;           // bit 7: double-sided
+constexpr std::uint32_t bootSectorSizeCode = 31;   // 0x80: 128 bytes, 0: 256
+constexpr std::uint32_t bootVersion = 32;          // file-system version
+constexpr std::uint32_t bootVolumeRandom = 39;     // tells two volumes of one name apart
+constexpr std::uint32_t bootDosFileMap = 40;       // first map sector of the DOS file to boot
 
 constexpr std::uint8_t signatureValue = 0x80;
 constexpr std::uint8_t version11 = 0x11;  // SpartaDOS 1.1: read only

@@ -58,7 +58,7 @@ DirEntry SpartaFs::describeEntry(const Bytes& directory, std::uint32_t index,
     entry.isArchived = (status & statusArchived) != 0;
     entry.size = entry.isDirectory ? 0 : le24(raw + entrySize24);
     entry.firstSector = le16(raw + entryFirstMap);
-    decodeDate(raw, entry);
+    entry.time = decodeDate(raw);
     entry.dirLocation = directoryMap;
     entry.entryIndex = index;
     try {

@@ -29,8 +29,8 @@ void requireRoomForEntry(const Bytes& directory) {
 
 }  // namespace
 
-void SpartaFs::writeFile(const std::string& dirPath, const std::string& atariName,
-                         const Bytes& contents, const fileTime& time) {
+void SpartaFs::doWriteFile(const std::string& dirPath, const std::string& atariName,
+                           const Bytes& contents, const fileTime& time) {
     refuseVersion11();
     const std::uint32_t directoryMap = findDirectory(dirPath);
     const std::string fields = nameFields(atariName);
@@ -66,7 +66,7 @@ std::uint32_t SpartaFs::storeContents(const Bytes& contents) {
     const std::uint32_t dataCount = ceilDiv(contents.size(), disk_.sectorSize());
     const std::uint32_t mapCount = std::max(1u, ceilDiv(dataCount, disk_.entriesPerMap()));
     if (disk_.storedFreeCount() < dataCount + mapCount + directoryGrowthReserve) {
-        throw AtrError("disk full");
+        throw DiskFullError();
     }
     const SectorList sectors = disk_.allocate(mapCount + dataCount);
     const SectorList maps(sectors.begin(), sectors.begin() + mapCount);
@@ -98,8 +98,8 @@ void SpartaFs::updateDosFilePointer(bool replacedDosFile, std::uint32_t director
     disk_.setDosFileMap(newMap);
 }
 
-void SpartaFs::makeDirectory(const std::string& dirPath, const std::string& atariName,
-                             const fileTime& time) {
+void SpartaFs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
+                               const fileTime& time) {
     refuseVersion11();
     const std::uint32_t parentMap = findDirectory(dirPath);
     const std::string fields = nameFields(atariName);
@@ -110,7 +110,7 @@ void SpartaFs::makeDirectory(const std::string& dirPath, const std::string& atar
     }
     requireRoomForEntry(parent);
     markOwnedSectorsUsed();
-    if (disk_.storedFreeCount() < newDirectoryMinimumFree) throw AtrError("disk full");
+    if (disk_.storedFreeCount() < newDirectoryMinimumFree) throw DiskFullError();
     const SectorList sectors = disk_.allocate(2);
     const std::uint32_t map = sectors[0];
     const std::uint32_t data = sectors[1];

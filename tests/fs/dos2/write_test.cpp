@@ -1,4 +1,5 @@
-// Writing DOS 2 family volumes: chains, entries, free maps, and the refusals.
+// Changing DOS 2 family volumes: chains, entries, free maps, delete and undelete, MyDOS
+// directories, clearing, and the refusals.
 #include <gtest/gtest.h>
 
 #include "fs/dos2/dos2_fs.h"

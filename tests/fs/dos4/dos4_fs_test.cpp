@@ -72,7 +72,7 @@ TEST_P(Dos4LayoutTest, ListsAndReadsFiles) {
     EXPECT_EQ(entries[2].sectorCount, 4 * c.layout.sectorsPerCluster);
     EXPECT_EQ(entries[2].firstSector, first);
     EXPECT_EQ(entries[2].entryIndex, 2u);
-    EXPECT_EQ(entries[2].year, 0);
+    EXPECT_EQ(entries[2].time.year, 0);
     EXPECT_EQ(fs->readFile(entries[0]), tiny);
     EXPECT_EQ(fs->readFile(entries[1]), whole);
     EXPECT_EQ(fs->readFile(entries[2]), several);

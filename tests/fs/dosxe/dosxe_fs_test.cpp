@@ -55,19 +55,20 @@ TEST_P(DosXeSectorSizeTest, ListsTheTreeAndReadsFiles) {
     EXPECT_EQ(big.sectorCount, (126 + 1 + 2) * perCluster);
     EXPECT_EQ(big.dirLocation, root);
     EXPECT_EQ(big.entryIndex, 1u);
-    EXPECT_EQ(std::vector<int>({big.year, big.month, big.day, big.hour, big.minute, big.second}),
+    EXPECT_EQ(std::vector<int>({big.time.year, big.time.month, big.time.day, big.time.hour,
+                                big.time.minute, big.time.second}),
               std::vector<int>({1988, 9, 20, 12, 0, 0}));
     const DirEntry& exact = entries[2];
     EXPECT_TRUE(exact.isLocked);
     EXPECT_EQ(exact.sectorCount, (1 + 1 + 1) * perCluster);
-    EXPECT_EQ(std::vector<int>({exact.year, exact.month, exact.day}),
+    EXPECT_EQ(std::vector<int>({exact.time.year, exact.time.month, exact.time.day}),
               std::vector<int>({2014, 3, 18}));
     const DirEntry& sub = entries[3];
     EXPECT_TRUE(sub.isDirectory);
     EXPECT_TRUE(sub.isLocked);
     EXPECT_EQ(sub.size, 0u);
     EXPECT_EQ(sub.sectorCount, perCluster);
-    EXPECT_EQ(entries[4].year, 0);
+    EXPECT_EQ(entries[4].time.year, 0);
     EXPECT_EQ(entries[4].dirLocation, sub.firstSector);
 
     EXPECT_TRUE(fs->readFile(entries[0]).empty());
@@ -124,6 +125,24 @@ TEST(DosXeFsTest, RecognitionNeedsTheSignatureAndAMatchingAllocationHeader) {
     EXPECT_FALSE(isDosXeDisk(tiny));
     EXPECT_EQ(errorOf([&] { openFileSystem(tiny); }), "unknown DOS format");
     EXPECT_FALSE(isDosXeDisk(makeBlankImage(512, 720)));
+}
+
+TEST(DosXeFsTest, FormattedVolumesAreEmptyAndAllFreeButTheSystemClusters) {
+    for (const auto& [size, count] :
+         {std::pair<std::uint16_t, std::uint32_t>{128, 720}, {256, 1440}}) {
+        SCOPED_TRACE(count);
+        DiskImage image = makeBlankImage(size, count);
+        const auto boot = image.sector(1);
+        boot[0] = 0x58;  // what the boot sectors carry
+        boot[1] = 3;
+        putLe16(&boot[7], 1840);
+        DosXeFs::format(image);
+        ASSERT_TRUE(isDosXeDisk(image));
+        const auto fs = openFileSystem(image);
+        EXPECT_TRUE(fs->listDirectory(true).empty());
+        // Clusters 0-5 are boot, DOS area, allocation header and root; 360 or 1441 in all.
+        EXPECT_EQ(fs->freeSectors(), size == 128 ? 2 * (360 - 6) : 1441 - 6);
+    }
 }
 
 TEST(DosXeFsTest, DirectoryLoopsListEachEntryOnce) {

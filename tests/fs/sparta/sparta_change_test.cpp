@@ -150,7 +150,7 @@ TEST(SpartaChange, Rename) {
     fs.renameFile(entryAt(fs, "A.COM"), "OLD.COM");  // only live names count
     const DirEntry renamed = entryAt(fs, "OLD.COM");
     EXPECT_EQ(renamed.entryIndex, 1u);
-    EXPECT_EQ(renamed.year, 2000);
+    EXPECT_EQ(renamed.time.year, 2000);
     EXPECT_EQ(statusOf(fs, renamed), 0x0C);
     fs.renameFile(entryAt(fs, "OLD.COM"), "old.com");  // a change of case only
     EXPECT_EQ(entryAt(fs, "old.com").entryIndex, 1u);

@@ -147,8 +147,8 @@ TEST(SpartaCorpus, TreeSizesAndDates) {
     const DirEntry& bwdos = entryAt(entries, "DOS\\XBW130.DOS");
     EXPECT_EQ(bwdos.size, 5263u);
     EXPECT_EQ(bwdos.sectorCount, 43u);  // 42 data sectors and one map
-    EXPECT_EQ(std::vector<int>(
-                  {bwdos.year, bwdos.month, bwdos.day, bwdos.hour, bwdos.minute, bwdos.second}),
+    EXPECT_EQ(std::vector<int>({bwdos.time.year, bwdos.time.month, bwdos.time.day, bwdos.time.hour,
+                                bwdos.time.minute, bwdos.time.second}),
               std::vector<int>({1995, 12, 17, 14, 43, 1}));
     EXPECT_EQ(bwdos.dirLocation, dos.firstSector);
     EXPECT_EQ(fs->readFile(bwdos).size(), 5263u);
@@ -164,7 +164,7 @@ TEST(SpartaCorpus, DeletedEntriesWithReusedMapsAreDamaged) {
     EXPECT_TRUE(deleted.isDeleted);
     EXPECT_TRUE(deleted.isDamaged);
     EXPECT_EQ(deleted.sectorCount, 0u);
-    EXPECT_EQ(deleted.year, 2020);
+    EXPECT_EQ(deleted.time.year, 2020);
 }
 
 // This disk's root header claims 4071 bytes but its map lists one 256-byte sector.

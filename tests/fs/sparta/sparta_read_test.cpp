@@ -84,8 +84,8 @@ TEST(SpartaRead, ListsTheTreeDepthFirstWithItsFields) {
     EXPECT_EQ(first.size, 300u);
     EXPECT_EQ(first.sectorCount, 4u);  // 3 data sectors and a map
     EXPECT_EQ(first.firstSector, disk.mapSectors("FIRST.COM")[0]);
-    EXPECT_EQ(std::vector<int>(
-                  {first.year, first.month, first.day, first.hour, first.minute, first.second}),
+    EXPECT_EQ(std::vector<int>({first.time.year, first.time.month, first.time.day, first.time.hour,
+                                first.time.minute, first.time.second}),
               std::vector<int>({1994, 3, 7, 9, 5, 30}));
     EXPECT_EQ(first.dirLocation, disk.rootMap());
     EXPECT_EQ(first.entryIndex, 1u);
@@ -96,7 +96,7 @@ TEST(SpartaRead, ListsTheTreeDepthFirstWithItsFields) {
     EXPECT_EQ(tools.size, 0u);
     EXPECT_EQ(tools.sectorCount, 2u);
     EXPECT_EQ(tools.firstSector, toolsMap);
-    EXPECT_EQ(tools.year, 2001);
+    EXPECT_EQ(tools.time.year, 2001);
 
     const DirEntry& edit = entries[2];
     EXPECT_TRUE(edit.isLocked && edit.isHidden && edit.isArchived);
@@ -105,7 +105,7 @@ TEST(SpartaRead, ListsTheTreeDepthFirstWithItsFields) {
     EXPECT_EQ(edit.entryIndex, 1u);
     EXPECT_EQ(fs.readFile(edit), patternBytes(62 * 128 + 1));
 
-    EXPECT_EQ(entries[3].year, 0);
+    EXPECT_EQ(entries[3].time.year, 0);
     EXPECT_EQ(entries[3].sectorCount, 1u);
     EXPECT_EQ(fs.readFile(entries[3]), Bytes{});
     EXPECT_EQ(errorOf([&] { fs.readFile(tools); }), "is a directory");
@@ -159,8 +159,8 @@ TEST(SpartaRead, DatesAreTakenOnlyWhenMonthAndDayAreValid) {
     for (const Case& c : cases) {
         disk.patchEntry("DATED", 17, {c.day, c.month, c.year, c.hour, c.minute, c.second});
         const DirEntry entry = fs.listDirectory(false).at(0);
-        EXPECT_EQ(std::vector<int>(
-                      {entry.year, entry.month, entry.day, entry.hour, entry.minute, entry.second}),
+        EXPECT_EQ(std::vector<int>({entry.time.year, entry.time.month, entry.time.day,
+                                    entry.time.hour, entry.time.minute, entry.time.second}),
                   c.expected)
             << int(c.day) << "." << int(c.month) << "." << int(c.year);
     }

@@ -1,5 +1,5 @@
-// SpartaFs writing: allocation, maps, directory growth, replace, the DOS file pointer, delete,
-// undelete, rename, clearFreeSpace and the SpartaDOS 1.1 refusal.
+// SpartaFs writing files and directories: allocation, maps, new entries, replace, the DOS file
+// pointer, directory growth and the refusals of a write.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -68,8 +68,8 @@ TEST(SpartaWrite, FilesRoundTripAcrossMapBoundaries) {
             EXPECT_EQ(entries[i].size, lengths[i]);
             EXPECT_EQ(entries[i].sectorCount, data + maps) << size << " " << lengths[i];
             EXPECT_EQ(again.readFile(entries[i]), patternBytes(lengths[i], i));
-            EXPECT_EQ(entries[i].year, 1994);
-            EXPECT_EQ(entries[i].second, 30);
+            EXPECT_EQ(entries[i].time.year, 1994);
+            EXPECT_EQ(entries[i].time.second, 30);
         }
     }
 }
@@ -195,7 +195,7 @@ TEST(SpartaWrite, MakeDirectoryWritesHeaderAndEntry) {
     const DirEntry games = entryAt(fs, "GAMES");
     const DirEntry shoot = entryAt(fs, "GAMES\\SHOOT");
     EXPECT_EQ(games.sectorCount, 2u);
-    EXPECT_EQ(games.year, 1994);
+    EXPECT_EQ(games.time.year, 1994);
     const Bytes header = Bytes(disk.sector(games.firstSector + 1).begin(),
                                disk.sector(games.firstSector + 1).begin() + 23);
     EXPECT_EQ(header, (Bytes{0x28, static_cast<std::uint8_t>(disk.rootMap()),
