@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "fs/atr_error.h"
+#include "nodos/nodos_stream.h"
 
 namespace atr::test {
 
@@ -32,6 +33,12 @@ std::vector<std::filesystem::path> writeFiles(const TempDir& dir, const DiskFile
 
 BuiltDisk buildDisk(const Bytes& xex, const NoDosOptions& options) {
     return buildDisk(DiskFiles{{{"game.xex", xex}}, "", {}}, options);
+}
+
+Bytes basicOffSegments(const AddressRange& area) {
+    Bytes bytes;
+    appendBasicOff(bytes, area);
+    return bytes;
 }
 
 NoDosOptions packedOptions(bool showLoading) {
