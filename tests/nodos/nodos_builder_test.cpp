@@ -103,6 +103,40 @@ TEST(NoDosBuilder, QuietDiskUsesLoader274WithoutFlickerOrLoadingRoutine) {
     EXPECT_EQ(std::string(boot.end() - 5, boot.end()), "NoDOS");
 }
 
+TEST(NoDosBuilder, HighSpeedDisksUseLoader248Or249) {
+    NoDosOptions noload;
+    noload.highSpeed = true;
+    noload.showLoading = false;
+    const BuiltDisk plain = buildDisk(smallProgram(), noload);
+    EXPECT_EQ(plain.report.bootSectors, 6u);
+    EXPECT_TRUE(plain.report.highSpeed);
+    EXPECT_FALSE(plain.report.spinnerShown);
+    const LoaderInfo loader = readLoaderInfo(loaderResource(248));
+    const Bytes boot = sectorBytes(plain.image, 1, 6);
+    EXPECT_EQ(
+        Bytes(boot.begin() + loader.spinnerCallOffset, boot.begin() + loader.spinnerCallOffset + 3),
+        (Bytes{0xEA, 0xEA, 0xEA}));
+    EXPECT_EQ(xorOf(boot), 0x5A);
+    NoDosOptions packed = noload;
+    packed.pack = true;
+    packed.showLoading = true;
+    const BuiltDisk both = buildDisk(smallProgram(), packed);
+    EXPECT_EQ(both.report.bootSectors, 7u);
+    EXPECT_TRUE(both.report.spinnerShown);
+    EXPECT_EQ(both.report.loaderEnd, 0x0AFFu);
+}
+
+TEST(NoDosBuilder, AnInitRoutineWritingThroughAPointerIntoPageSevenMovesTheLoader) {
+    // LDA #$00; STA $80; LDA #$07; STA $81; LDY #0; TYA; STA ($80),Y; RTS
+    const Bytes init = {0xA9, 0x00, 0x85, 0x80, 0xA9, 0x07, 0x85,
+                        0x81, 0xA0, 0x00, 0x98, 0x91, 0x80, 0x60};
+    const Bytes xex =
+        XexBuilder().segment(0x2800, init).init(0x2800).segment(0x3000, {1, 2, 3}).bytes();
+    const BuiltDisk disk = buildDisk(xex);
+    EXPECT_EQ(disk.report.loaderPage, 8u);
+    EXPECT_TRUE(disk.report.warnings.empty());
+}
+
 TEST(NoDosBuilder, BootSectorsAreRelocatedToTheChosenPage) {
     for (int resource : {274, 245}) {
         const LoaderInfo loader = readLoaderInfo(loaderResource(resource));

@@ -36,6 +36,24 @@ TEST_F(NoDosCommand, ReportsTheNewDisk) {
     EXPECT_EQ(readBytes(dir / "game.atr").size(), 16u + 720 * 128);
 }
 
+TEST_F(NoDosCommand, HighSpeedDiskSaysSoInTheReportAndTheListing) {
+    const RunResult result = run({"fast.atr", "-x=hs", "game.xex"});
+    EXPECT_EQ(result.out,
+              "Created fast.atr: NoDOS disk, 1012 bytes of XEX (2 segments) in 11 sectors after "
+              "the boot sectors, 720 sectors total, run $2345\n"
+              "Sectors 1-17 used, sectors 18-720 are free (-raw)\n"
+              "Loader (6 boot sectors, high-speed SIO) works in $0700-$0A7F and the stack page "
+              "while loading, everything else is free\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(run({"packed.atr", "-x=hs,pack", "game.xex"}).exitCode, 0);
+    for (const auto& [image, name] :
+         {std::pair{"fast.atr", "NoDOS (one XEX program, high-speed SIO, no DOS)"},
+          std::pair{"packed.atr", "NoDOS (one XEX program, ZX02, high-speed SIO, no DOS)"}}) {
+        const RunResult listed = run({image, "-l"});
+        EXPECT_NE(listed.out.find(std::string("DOS  : ") + name), std::string::npos) << listed.out;
+    }
+}
+
 TEST_F(NoDosCommand, QuietDiskOfItsOwnSizeWarnsAboutFloppyDrives) {
     const RunResult result = run({"small", "-x=quiet,sectors=12,30", "game.xex"});
     EXPECT_EQ(result.out,

@@ -71,6 +71,8 @@ AtariModel::AtariModel(const DiskImage& disk, const ModelOptions& options)
     m[AtariHardware::pbctl] = osPbctl;
     hardware_ = std::make_unique<AtariHardware>(
         m, cpu_, MachineOptions{options.xlOperatingSystem, options.ramtop == 0xA0}, drive_);
+    hardware_->write(AtariHardware::irqen, osPokmsk);
+    hardware_->write(AtariHardware::skctl, osSskctl);
 }
 
 AtariModel::~AtariModel() = default;
@@ -111,6 +113,7 @@ BootOutcome AtariModel::bootUntil(std::uint16_t stopAddress) {
         storeToRam(static_cast<std::uint16_t>(bootLoadAddress_ + (n - 1) * 128), disk_.sector(n));
     }
     cpu_.sp = 0xFF;
+    cpu_.p = Cpu6502::unused;  // the OS boots with interrupts on
     cpu_.push((initReturn - 1) >> 8);
     cpu_.push((initReturn - 1) & 0xFF);
     cpu_.pc = init;

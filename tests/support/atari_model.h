@@ -88,6 +88,7 @@ public:
     Memory& memory() { return *memory_; }
     const Memory& memory() const { return *memory_; }
     Cpu6502& cpu() { return cpu_; }
+    const Cpu6502& cpu() const { return cpu_; }
     const AtariHardware& hardware() const { return *hardware_; }
     // The command frames drive 1 heard over POKEY (SIO calls are in sioRequests).
     const std::vector<SerialCommand>& serialCommands() const { return drive_.commands(); }
