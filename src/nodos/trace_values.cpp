@@ -78,51 +78,59 @@ void PathState::store(std::uint32_t address, const TracedByte& value) {
     zeroPage_[address & 0xFF] = value;
 }
 
-void PathState::step(std::uint8_t opcode, char mode, std::uint32_t operand) {
+// The implied instructions that change what is known; false for any other opcode.
+bool PathState::stepImplied(std::uint8_t opcode) {
     switch (opcode) {
-        case 0xAA:
+        case 0xAA:  // TAX
             x_ = a_;
-            return;  // TAX
-        case 0xA8:
+            return true;
+        case 0xA8:  // TAY
             y_ = a_;
-            return;  // TAY
-        case 0x8A:
+            return true;
+        case 0x8A:  // TXA
             a_ = x_;
-            return;  // TXA
-        case 0x98:
+            return true;
+        case 0x98:  // TYA
             a_ = y_;
-            return;  // TYA
-        case 0xBA:
+            return true;
+        case 0xBA:  // TSX
             x_ = {};
-            return;  // TSX
-        case 0x68:
+            return true;
+        case 0x68:  // PLA
             a_ = {};
-            return;  // PLA
-        case 0xE8:
+            return true;
+        case 0xE8:  // INX
             x_ = plus(x_, 1);
-            return;  // INX
-        case 0xCA:
+            return true;
+        case 0xCA:  // DEX
             x_ = plus(x_, -1);
-            return;  // DEX
-        case 0xC8:
+            return true;
+        case 0xC8:  // INY
             y_ = plus(y_, 1);
-            return;  // INY
-        case 0x88:
+            return true;
+        case 0x88:  // DEY
             y_ = plus(y_, -1);
-            return;  // DEY
-        case 0x18:
-            carry_ = constant(0);
-            return;  // CLC
-        case 0x38:
-            carry_ = constant(1);
-            return;  // SEC
-        case 0x28:   // PLP
-        case 0x40:
+            return true;
+        case 0x18:  // CLC
+        case 0x38:  // SEC
+            carry_ = constant(opcode == 0x38 ? 1 : 0);
+            return true;
+        case 0xD8:  // CLD
+        case 0xF8:  // SED
+            binaryMode_ = opcode == 0xD8;
+            return true;
+        case 0x28:  // PLP
+        case 0x40:  // RTI
             carry_ = {};
-            return;  // RTI
+            binaryMode_ = false;
+            return true;
         default:
-            break;
+            return false;
     }
+}
+
+void PathState::step(std::uint8_t opcode, char mode, std::uint32_t operand) {
+    if (stepImplied(opcode)) return;
     if (mode == 'a') {
         a_ = {};  // ASL A, ROL A, LSR A, ROR A
         carry_ = {};
@@ -131,48 +139,42 @@ void PathState::step(std::uint8_t opcode, char mode, std::uint32_t operand) {
     if (mode == 'i' || mode == 'r' || mode == 'n' || mode == '?') return;
     const int group = opcode & 0x03;
     const int operation = opcode >> 5;
-    char target = 0;  // the register the instruction reads from memory or stores
-    if (group == groupA) target = 'A';
-    if (group == groupX) target = 'X';
-    if (group == groupY) target = 'Y';
-    if (operation == operationLoad && target != 0) {
-        registerFor(target) = load(mode, operand);
-        return;
-    }
-    TracedByte written;
-    if (operation == operationStore && target != 0) {
-        written = registerFor(target);
+    TracedByte& target = group == groupA ? a_ : group == groupX ? x_ : y_;
+    if (operation == operationLoad) {
+        target = load(mode, operand);
+    } else if (operation == operationStore) {
+        writeMemory(mode, operand, target);
     } else if (group == groupA && (operation == operationAdd || operation == operationSubtract)) {
         addWithCarry(load(mode, operand), operation == operationSubtract);
-        return;
     } else if (group == groupA) {
-        if (operation == operationCompare)
-            carry_ = {};
-        else
-            a_ = {};  // ORA AND EOR
-        return;
-    } else if (group == groupX) {  // read-modify-write: shifts, DEC, INC
+        if (operation == operationCompare) carry_ = {};
+        if (operation != operationCompare) a_ = {};  // ORA AND EOR
+    } else if (group == groupX) {                    // read-modify-write: shifts, DEC, INC
         const TracedByte old = load(mode, operand);
-        written = operation == operationIncrement   ? plus(old, 1)
-                  : operation == operationDecrement ? plus(old, -1)
-                                                    : TracedByte{};
         if (operation < operationStore) carry_ = {};
-    } else {
-        if (operation >= operationCompare) carry_ = {};  // CPY, CPX
-        return;                                          // BIT, JMP
-    }
-    if (isZeroPage(mode, operand)) {
-        store(operand, written);
-    } else if (mode == 'x' || mode == 'X') {
-        storeIndexed(mode == 'x' ? operand & 0xFF : operand, x_, written);
-    } else if (mode == 'y' || mode == 'Y') {
-        storeIndexed(mode == 'y' ? operand & 0xFF : operand, y_, written);
+        writeMemory(mode, operand,
+                    operation == operationIncrement   ? plus(old, 1)
+                    : operation == operationDecrement ? plus(old, -1)
+                                                      : TracedByte{});
+    } else if (operation >= operationCompare) {
+        carry_ = {};  // CPY, CPX; BIT and JMP change nothing known
     }
 }
 
-// ADC and SBC (binary mode): constant when A, the operand and the carry are.
+// What a store or read-modify-write leaves in zero page.
+void PathState::writeMemory(char mode, std::uint32_t operand, const TracedByte& value) {
+    if (isZeroPage(mode, operand)) {
+        store(operand, value);
+    } else if (mode == 'x' || mode == 'X') {
+        storeIndexed(mode == 'x' ? operand & 0xFF : operand, x_, value);
+    } else if (mode == 'y' || mode == 'Y') {
+        storeIndexed(mode == 'y' ? operand & 0xFF : operand, y_, value);
+    }
+}
+
+// ADC and SBC: constant when A, the operand and the carry are, in binary mode.
 void PathState::addWithCarry(const TracedByte& operand, bool subtract) {
-    const bool known = a_.kind == TracedByte::Kind::Constant &&
+    const bool known = binaryMode_ && a_.kind == TracedByte::Kind::Constant &&
                        operand.kind == TracedByte::Kind::Constant &&
                        carry_.kind == TracedByte::Kind::Constant;
     if (!known) {
@@ -184,10 +186,6 @@ void PathState::addWithCarry(const TracedByte& operand, bool subtract) {
     const std::uint32_t sum = a_.value + added + carry_.value;
     a_ = constant(sum);
     carry_ = constant(sum > 0xFF ? 1 : 0);
-}
-
-TracedByte& PathState::registerFor(char name) {
-    return name == 'A' ? a_ : name == 'X' ? x_ : y_;
 }
 
 bool PathState::pointerAddress(char mode, std::uint8_t operand, std::uint8_t& address) const {

@@ -37,7 +37,8 @@ public:
     bool pointerAddress(char mode, std::uint8_t operand, std::uint8_t& address) const;
 
 private:
-    TracedByte& registerFor(char name);
+    bool stepImplied(std::uint8_t opcode);
+    void writeMemory(char mode, std::uint32_t operand, const TracedByte& value);
     void store(std::uint32_t address, const TracedByte& value);
     void storeIndexed(std::uint32_t base, const TracedByte& index, const TracedByte& value);
     void forgetZeroPage();
@@ -46,6 +47,9 @@ private:
 
     TracedByte a_, x_, y_;
     TracedByte carry_;  // a constant 0 or 1
+    // The decimal flag is clear, as the OS calls INIT routines and as routines leave it; only
+    // SED, PLP and RTI on the path make it unknown.
+    bool binaryMode_ = true;
     std::array<TracedByte, 256> zeroPage_{};
 };
 

@@ -135,6 +135,11 @@ TEST(TraceCode, InitCodeIsFollowedThroughTheZeroPagePointersItSetsUp) {
           0x10, 0x85, 0x80, 0xA5, 0x81, 0x69, 0x00, 0x85, 0x81, 0x91, 0x80, 0x60},
          0x3015,
          {{0x0700, true, false}}},
+        // SED; LDA $81; CLC; ADC #1; STA $81: decimal arithmetic is not followed.
+        {"decimal mode",
+         then({0xF8, 0xA5, 0x81, 0x18, 0x69, 0x01, 0x85, 0x81, 0x91, 0x80, 0x60}),
+         0x3010,
+         {{0x80, true, true}}},
         // BEQ over nothing: the branch target knows what the path knew.
         {"branch target", then({0xF0, 0x00, 0x91, 0x80, 0x60}), 0x300A, {{0x0700, true, false}}},
         // LDA MEMLO; STA $80; LDA MEMLO+1; STA $81; STA ($80),Y: MEMLO is above the loader.
