@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "nodos/nodos_stream.h"
 #include "support/error_of.h"
 
 namespace atr::test {
@@ -32,6 +33,12 @@ std::vector<std::filesystem::path> writeFiles(const TempDir& dir, const DiskFile
 
 BuiltDisk buildDisk(const Bytes& xex, const NoDosOptions& options) {
     return buildDisk(DiskFiles{{{"game.xex", xex}}, "", {}}, options);
+}
+
+Bytes basicOffSegments(const AddressRange& area) {
+    Bytes bytes;
+    appendBasicOff(bytes, area);
+    return bytes;
 }
 
 NoDosOptions packedOptions(bool showLoading) {

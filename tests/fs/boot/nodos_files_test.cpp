@@ -61,7 +61,8 @@ TEST(NoDosFiles, DamagedStreamsAreReported) {
     small.sectors = 20;
     const BuiltDisk disk = buildDisk(xex, small);
     const std::uint32_t first = disk.report.bootSectors + 1;
-    const std::size_t program = 8 + 73;  // RUN preset and the $0600 routine come first
+    // RUN preset and the $0600 routine come first (its size does not depend on the area).
+    const std::size_t program = 8 + basicOffSegments({}).size();
     const struct {
         std::size_t offset;
         Bytes bytes;
