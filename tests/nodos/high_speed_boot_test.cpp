@@ -9,6 +9,7 @@
 
 #include "nodos/nodos_boot_fixture.h"
 #include "nodos/xex.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
 #include "support/zx02_inputs.h"

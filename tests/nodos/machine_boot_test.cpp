@@ -5,6 +5,7 @@
 
 #include "nodos/nodos_boot_fixture.h"
 #include "nodos/xex.h"
+#include "support/pattern_bytes.h"
 #include "support/xex_builder.h"
 
 namespace atr::test {
