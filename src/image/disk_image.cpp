@@ -38,6 +38,7 @@ void DiskImage::loadBytes(std::span<const std::uint8_t> bytes) {
     turboBlocks.clear();
     tapeLength = 0;
     fullSizeBootSectors = false;
+    loadWarnings.clear();
     if (bytes.size() >= 48 && startsWith(bytes, "AT8X")) {
         loadAtx(*this, bytes);
         sourceKind = ImageKind::Atx;
@@ -56,8 +57,20 @@ void DiskImage::loadAtrBytes(std::span<const std::uint8_t> bytes) {
     data.assign(bytes.begin() + headerSize, bytes.end());
     const std::size_t declared =
         (static_cast<std::size_t>(le16(&header[2])) + 65536u * header[6]) * 16u;
-    if (declared != 0) data.resize(declared, 0);
+    if (declared != 0 && keepsDeclaredSize(declared)) data.resize(declared, 0);
     applyGeometry();
+}
+
+// A body longer than the header says is cut to the declared size. A shorter one is completed
+// only when less than a sector is missing: more would be zero sectors that the file never held
+// (a damaged size field may declare megabytes), and saving would write them all.
+bool DiskImage::keepsDeclaredSize(std::size_t declared) {
+    const std::size_t held = data.size();
+    if (declared <= held || declared - held < le16(&header[4])) return true;
+    loadWarnings.push_back("the ATR header declares " + std::to_string(declared) +
+                           " bytes, the file holds " + std::to_string(held) +
+                           "; only the sectors it holds are used");
+    return false;
 }
 
 void DiskImage::applyGeometry() {

@@ -37,6 +37,8 @@ public:
     std::vector<TurboBlock> turboBlocks;
     std::uint64_t tapeLength = 0;
     bool fullSizeBootSectors = false;
+    // What the last load found odd about the file and how it was read; printed once.
+    std::vector<std::string> loadWarnings;
 
     void loadFile(const std::filesystem::path& path);
     void loadBytes(std::span<const std::uint8_t> bytes);
@@ -72,6 +74,7 @@ private:
     };
 
     void loadAtrBytes(std::span<const std::uint8_t> bytes);
+    bool keepsDeclaredSize(std::size_t declared);
     Bytes headerForData() const;
 
     CheckpointLink checkpoint_;
