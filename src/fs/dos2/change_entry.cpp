@@ -16,8 +16,11 @@ void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     const std::uint8_t flags = slot[0];
     if (flags == 0 || (flags & flagDeleted)) throw AtrError("file already deleted");
     if (flags & flagLocked) throw AtrError("file is locked: " + entry.fileName);
-    if (isDirectoryFlag(flags) && hasLiveEntry(le16(slot + 3))) {
-        throw AtrError("directory not empty");
+    if (isDirectoryEntry(slot)) {
+        if (hasLiveEntry(le16(slot + 3))) throw AtrError("directory not empty");
+    } else if (looksLikeDirectory(flags)) {
+        // Freed as a file, its "chain" would run through whatever its sectors happen to hold.
+        throw AtrError("damaged directory: " + entry.fileName);
     }
     releaseEntry(slot);
 }
@@ -29,10 +32,14 @@ void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     const NameFields name{std::string(slot + 5, slot + 13), std::string(slot + 13, slot + 16)};
     if (findLiveByName(entry.dirLocation, name)) throw AtrError("a file with this name exists");
 
-    const bool wide =
-        (variant_ == Dos2Variant::MyDos || variant_ == Dos2Variant::LiteDos) && usesWideLinks();
-    const ChainWalk chain = walkChain(le16(slot + 3), wide);
-    if (chain.broken || chain.sectors.empty()) {
+    const std::uint32_t first = le16(slot + 3);
+    const bool wide = chainLinksAreWide(
+        first,
+        (variant_ == Dos2Variant::MyDos || variant_ == Dos2Variant::LiteDos) && usesWideLinks());
+    const ChainWalk chain = walkChain(first, wide);
+    // Some tools write an empty file as an entry without sectors (start and count 0).
+    const bool emptyWithoutSectors = first == 0 && le16(slot + 1) == 0;
+    if (chain.broken || (chain.sectors.empty() && !emptyWithoutSectors)) {
         throw AtrError("cannot undelete, sector chain is broken");
     }
     const std::uint32_t limit = sectorLimit();
@@ -42,7 +49,7 @@ void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
 
     for (std::uint32_t s : chain.sectors)
         markUsed(s);
-    slot[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
+    slot[0] = liveFlags(chain.sectors, wide);
     putLe16(slot + 1, static_cast<std::uint32_t>(chain.sectors.size()));  // +1 sector count
     updateFreeCounts();
 }

@@ -72,11 +72,6 @@ const std::uint8_t* Dos2Fs::entryAt(std::uint32_t directory, std::uint32_t n) co
     return const_cast<Dos2Fs*>(this)->entryAt(directory, n);
 }
 
-bool Dos2Fs::isDirectoryFlag(std::uint8_t flags) const {
-    return variant_ == Dos2Variant::MyDos && (flags & flagDeleted) == 0 &&
-           (flags & flagMyDosDirectory) != 0;
-}
-
 // A live entry says its link format in flagWideLinks; deleting clears that, so for a deleted entry
 // the volume's format is the best guess where both formats occur.
 bool Dos2Fs::linksOfEntryAreWide(std::uint8_t flags) const {
@@ -89,9 +84,10 @@ bool Dos2Fs::usesWideLinks() const {
     if (isFreeDos2) return true;
     const std::uint32_t slots = slotCount(0);
     for (std::uint32_t n = 0; n < slots; ++n) {
-        const std::uint8_t flags = entryAt(0, n)[0];
+        const std::uint8_t* entry = entryAt(0, n);
+        const std::uint8_t flags = entry[0];
         if (flags == 0) break;
-        if ((flags & flagDeleted) || isDirectoryFlag(flags)) continue;
+        if ((flags & flagDeleted) || isDirectoryEntry(entry)) continue;
         return (flags & flagWideLinks) != 0;
     }
     return maxSector_ >= wideLinkVolumeFrom;
@@ -155,8 +151,8 @@ void Dos2Fs::listInto(Tree& tree, std::uint32_t directory, int depth, const std:
         if (flags == 0) break;
         if ((flags & flagDeleted) && !includeDeleted) continue;
         DirEntry record = entryRecord(entry, directory, n, prefix);
-        if (!isDirectoryFlag(flags)) {
-            const ChainWalk chain = walkChain(record.firstSector, linksOfEntryAreWide(flags));
+        if (!isDirectoryEntry(entry)) {
+            const ChainWalk chain = fileChain(entry);
             record.size = chain.byteCount;
             record.isDamaged = chain.broken;
             record.autorunSlot =
@@ -166,8 +162,7 @@ void Dos2Fs::listInto(Tree& tree, std::uint32_t directory, int depth, const std:
         }
         record.isDirectory = true;
         const std::uint32_t d = record.firstSector;
-        const bool enterable = d != 0 && d <= image->sectorCount &&
-                               d + subdirectorySectors - 1 <= maxSector_ && d != directory;
+        const bool enterable = isEnterable(d, directory);
         // A directory reached a second time (a loop, or two entries sharing it) is not
         // listed again: on a damaged disk that could repeat without end.
         const bool seen = tree.entered.contains(d);

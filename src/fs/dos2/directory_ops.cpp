@@ -35,7 +35,7 @@ void Dos2Fs::doMakeDirectory(const std::string& dirPath, const std::string& atar
     const std::uint32_t directory = resolveDirectory(dirPath);
     const NameFields name = splitAtariName(atariName);
     if (const auto existing = findLiveByName(directory, name)) {
-        if (isDirectoryFlag(entryAt(directory, *existing)[0])) return;
+        if (isDirectoryEntry(entryAt(directory, *existing))) return;
         throw AtrError("a file with this name exists: " + atariName);
     }
     const int slot = findFreeSlot(directory);
