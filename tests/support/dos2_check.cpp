@@ -207,8 +207,7 @@ private:
     void claimOpenChain(const OpenEntry& open) {
         const bool wide = linksAreWide(open.start, (open.flags & 0x04) != 0);
         std::set<std::uint32_t> seen;
-        for (std::uint32_t s = open.start; s != 0 && s <= image_.sectorCount;
-             s = nextOf(s, wide)) {
+        for (std::uint32_t s = open.start; s != 0 && s <= image_.sectorCount; s = nextOf(s, wide)) {
             if (!owner_[s].empty() || !seen.insert(s).second) return;
             claim(s, open.path);
         }

@@ -63,7 +63,7 @@ SpartaBuilder::SpartaBuilder(std::uint16_t sectorSize, std::uint32_t sectorCount
     boot[15] = static_cast<std::uint8_t>(bitmapSectors);  // +15 bitmap sectors
     putLe16(&boot[16], firstBitmapSector);                // +16 first bitmap sector
     boot[31] = sectorSizeCode(sectorSize);                // +31 sector size code
-    boot[32] = version;  // +32 file-system version
+    boot[32] = version;                                   // +32 file-system version
     volumeName("TESTDISK");
     for (std::uint32_t n = firstBitmapSector + bitmapSectors; n <= sectorCount; ++n) {
         setBit(n, true);

@@ -1,5 +1,6 @@
 // Deleting, undeleting and renaming one directory entry.
 #include <algorithm>
+#include <numeric>
 
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_layout.h"
@@ -9,6 +10,12 @@
 namespace atr {
 
 using namespace dos2;
+
+namespace {
+
+constexpr std::uint32_t directorySectors = 8;
+
+}  // namespace
 
 void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     requireWritable();
@@ -36,22 +43,34 @@ void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     const bool wide = chainLinksAreWide(
         first,
         (variant_ == Dos2Variant::MyDos || variant_ == Dos2Variant::LiteDos) && usesWideLinks());
+    // Deleting a directory only cleared its flag; as a file it would be a chain of nonsense.
+    if (wasDirectory(slot, wide)) {
+        std::vector<std::uint32_t> sectors(directorySectors);
+        std::iota(sectors.begin(), sectors.end(), first);
+        reclaimSectors(sectors);
+        slot[0] = flagMyDosDirectory;
+        updateFreeCounts();
+        return;
+    }
     const ChainWalk chain = walkChain(first, wide);
     // Some tools write an empty file as an entry without sectors (start and count 0).
     const bool emptyWithoutSectors = first == 0 && le16(slot + 1) == 0;
     if (chain.broken || (chain.sectors.empty() && !emptyWithoutSectors)) {
         throw AtrError("cannot undelete, sector chain is broken");
     }
-    const std::uint32_t limit = sectorLimit();
-    const bool reused = std::any_of(chain.sectors.begin(), chain.sectors.end(),
-                                    [&](std::uint32_t s) { return s > limit || !isFree(s); });
-    if (reused) throw AtrError("cannot undelete, sectors were reused");
-
-    for (std::uint32_t s : chain.sectors)
-        markUsed(s);
+    reclaimSectors(chain.sectors);
     slot[0] = liveFlags(chain.sectors, wide);
     putLe16(slot + 1, static_cast<std::uint32_t>(chain.sectors.size()));  // +1 sector count
     updateFreeCounts();
+}
+
+void Dos2Fs::reclaimSectors(const std::vector<std::uint32_t>& sectors) {
+    const std::uint32_t limit = sectorLimit();
+    const bool reused = std::any_of(sectors.begin(), sectors.end(),
+                                    [&](std::uint32_t s) { return s > limit || !isFree(s); });
+    if (reused) throw AtrError("cannot undelete, sectors were reused");
+    for (std::uint32_t s : sectors)
+        markUsed(s);
 }
 
 void Dos2Fs::doRenameFile(const DirEntry& entry, const std::string& atariName) {

@@ -39,10 +39,33 @@ bool Dos2Fs::isDirectoryEntry(const std::uint8_t* entry) const {
 // Eight sectors on the disk, clear of the tables, marked used, whose slots up to the first
 // never-used one are deleted or fit the disk.
 bool Dos2Fs::holdsDirectory(std::uint32_t first) const {
+    if (!isDirectoryRange(first)) return false;
+    for (std::uint32_t s = first; s < first + directorySectors; ++s) {
+        if (isFree(s)) return false;
+    }
+    return slotsFitDisk(first);
+}
+
+// A deleted entry keeps the count and first sector: a MyDOS directory's are 8 sectors that hold
+// a directory rather than the chain of an 8-sector file.
+bool Dos2Fs::wasDirectory(const std::uint8_t* entry, bool wideLinks) const {
+    const std::uint32_t first = le16(entry + 3);
+    if (le16(entry + 1) != directorySectors || !isDirectoryRange(first) || !slotsFitDisk(first)) {
+        return false;
+    }
+    const ChainWalk chain = walkChain(first, wideLinks);
+    return chain.broken || chain.sectors.size() != directorySectors;
+}
+
+bool Dos2Fs::isDirectoryRange(std::uint32_t first) const {
     if (first < firstDirectorySector || first + directorySectors - 1 > maxSector_) return false;
     for (std::uint32_t s = first; s < first + directorySectors; ++s) {
-        if (isSystemSector(s) || isFree(s)) return false;
+        if (isSystemSector(s)) return false;
     }
+    return true;
+}
+
+bool Dos2Fs::slotsFitDisk(std::uint32_t first) const {
     for (std::uint32_t n = 0; n < directorySlots; ++n) {
         const std::uint8_t* entry = sectorBytes(first + n / 8).data() + (n % 8) * entrySize;
         if (entry[0] == 0) break;

@@ -110,6 +110,9 @@ private:
     static bool looksLikeDirectory(std::uint8_t flags);
     bool isDirectoryEntry(const std::uint8_t* entry) const;
     bool holdsDirectory(std::uint32_t first) const;
+    bool wasDirectory(const std::uint8_t* entry, bool wideLinks) const;
+    bool isDirectoryRange(std::uint32_t first) const;
+    bool slotsFitDisk(std::uint32_t first) const;
     bool isEnterable(std::uint32_t first, std::uint32_t directory) const;
     bool isSystemSector(std::uint32_t s) const;
     // The sectors of the tables, the directories and the closed files: where the chain of an
@@ -147,6 +150,8 @@ private:
     std::vector<std::uint32_t> allocate(std::uint32_t count, bool wideLinks);
     void requireWritable() const;
     void releaseEntry(std::uint8_t* entry);
+    // Marks the sectors of an entry being undeleted used, or fails when one was reused.
+    void reclaimSectors(const std::vector<std::uint32_t>& sectors);
     void writeChain(const std::vector<std::uint32_t>& sectors, const Bytes& contents,
                     std::uint32_t slot, bool wideLinks);
     void updateBootSector(std::uint32_t firstSector);
