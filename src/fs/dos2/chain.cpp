@@ -17,9 +17,6 @@ using namespace dos2;
 namespace {
 
 constexpr std::uint32_t trailerSize = 3;
-// 16-bit links are for disks this large; a smaller disk holds every sector a file-number link
-// can name.
-constexpr std::uint32_t wideLinkVolumeFrom = 1024;
 
 }  // namespace
 

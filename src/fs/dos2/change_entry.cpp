@@ -11,12 +11,6 @@ namespace atr {
 
 using namespace dos2;
 
-namespace {
-
-constexpr std::uint32_t directorySectors = 8;
-
-}  // namespace
-
 void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     requireWritable();
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);

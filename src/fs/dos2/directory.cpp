@@ -17,11 +17,8 @@ using namespace dos2;
 
 namespace {
 
-constexpr std::uint32_t subdirectorySectors = 8;
 constexpr std::uint32_t slotsPerSector = 8;
 constexpr std::uint32_t fileNumberSlots = 64;
-constexpr std::uint32_t wideLinkVolumeFrom = 1024;
-constexpr int maxDepth = 16;
 
 // The LiteDOS root: sectors 361 up to the end of the two-cluster block that holds sector 360,
 // then that block's sectors below 360.
@@ -46,7 +43,7 @@ bool nameMatches(const std::uint8_t* entry, const std::pair<std::string, std::st
 std::vector<std::uint32_t> Dos2Fs::dirSectors(std::uint32_t directory) const {
     std::vector<std::uint32_t> sectors;
     if (directory != 0) {
-        for (std::uint32_t k = 0; k < subdirectorySectors; ++k)
+        for (std::uint32_t k = 0; k < directorySectors; ++k)
             sectors.push_back(directory + k);
     } else if (variant_ == Dos2Variant::LiteDos) {
         sectors = liteDosRoot(clusterSize_);
@@ -142,7 +139,7 @@ DirEntry Dos2Fs::entryRecord(const std::uint8_t* entry, std::uint32_t directory,
 
 void Dos2Fs::listInto(Tree& tree, std::uint32_t directory, int depth, const std::string& prefix,
                       bool includeDeleted) const {
-    if (depth > maxDepth) return;
+    if (depth > maxDirectoryDepth) return;
     const auto sectors = dirSectors(directory);
     for (std::uint32_t n = 0; n < sectors.size() * slotsPerSector; ++n) {
         const std::uint8_t* entry =

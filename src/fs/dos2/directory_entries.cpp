@@ -17,16 +17,6 @@ namespace atr {
 
 using namespace dos2;
 
-namespace {
-
-constexpr std::uint32_t directorySectors = 8;
-constexpr std::uint32_t directorySlots = 64;
-constexpr std::uint32_t firstDirectorySector = 4;
-constexpr int maxDepth = 16;
-constexpr std::uint32_t dos25FirstHighSector = 720;
-
-}  // namespace
-
 bool Dos2Fs::looksLikeDirectory(std::uint8_t flags) {
     return (flags & (flagDeleted | flagMyDosDirectory)) == flagMyDosDirectory;
 }
@@ -104,7 +94,7 @@ std::vector<bool> Dos2Fs::closedOwners() const {
 
 void Dos2Fs::markClosedOwners(std::uint32_t directory, int depth, std::vector<bool>& owned,
                               std::set<std::uint32_t>& entered) const {
-    if (depth > maxDepth) return;
+    if (depth > maxDirectoryDepth) return;
     const std::uint32_t slots = slotCount(directory);
     for (std::uint32_t n = 0; n < slots; ++n) {
         const std::uint8_t* entry = entryAt(directory, n);
@@ -127,7 +117,7 @@ void Dos2Fs::markClosedOwners(std::uint32_t directory, int depth, std::vector<bo
 std::uint8_t Dos2Fs::liveFlags(const std::vector<std::uint32_t>& sectors, bool wideLinks) const {
     if (variant_ == Dos2Variant::Dos1) return flagInUse;
     const bool high = std::any_of(sectors.begin(), sectors.end(),
-                                  [](std::uint32_t s) { return s >= dos25FirstHighSector; });
+                                  [](std::uint32_t s) { return s >= dos2MappedSectors; });
     if (variant_ == Dos2Variant::Dos25 && high) return dos25HighFileFlags;
     return static_cast<std::uint8_t>(flagInUse | flagWrittenByDos2 |
                                      (wideLinks ? flagWideLinks : 0));

@@ -12,8 +12,6 @@ using namespace dos2;
 
 namespace {
 
-constexpr std::uint32_t directorySectors = 8;
-constexpr std::uint32_t firstDirectorySector = 4;
 constexpr std::uint32_t firstClearedSector = 4;
 
 }  // namespace

@@ -35,6 +35,17 @@ constexpr std::uint32_t myDosVtocBytes(std::uint32_t dosCode) {
     return dosCode <= 2 ? 128u : dosCode * 128u - 128u;
 }
 
+// A MyDOS directory: the 8 sectors from its entry's first sector, 8 entries each, placed from
+// sector 4 on. Listings enter directories down to this many levels below the root.
+constexpr std::uint32_t directorySectors = 8;
+constexpr std::uint32_t directorySlots = 64;
+constexpr std::uint32_t firstDirectorySector = 4;
+constexpr int maxDirectoryDepth = 16;
+
+// 16-bit links are for disks this large; a smaller disk holds every sector a file-number link
+// can name.
+constexpr std::uint32_t wideLinkVolumeFrom = 1024;
+
 // Directory entry flags; a flag byte of 0 marks a never-used slot and ends the directory.
 constexpr std::uint8_t flagDeleted = 0x80;
 constexpr std::uint8_t flagInUse = 0x40;

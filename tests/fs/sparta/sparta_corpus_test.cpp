@@ -5,12 +5,14 @@
 
 #include "fs/factory.h"
 #include "fs/sparta/sparta_fs.h"
+#include "fs/sparta/sparta_test_util.h"
 #include "image/disk_image.h"
 #include "support/run_vorka.h"
 #include "support/sparta_check.h"
 
 namespace atr {
 namespace {
+using namespace test::sparta_util;
 
 std::filesystem::path spartaCorpus() {
     return test::corpusDirectory() / "atr-sparta";
@@ -126,13 +128,6 @@ TEST(SpartaCorpus, WritingNeverTakesASectorThatALiveDirectoryOwns) {
     EXPECT_EQ(test::checkSpartaDisk(image), std::vector<std::string>{});
 }
 
-const DirEntry& entryAt(const std::vector<DirEntry>& entries, const std::string& path) {
-    for (const DirEntry& entry : entries) {
-        if (entry.path == path) return entry;
-    }
-    throw std::runtime_error("no entry " + path);
-}
-
 TEST(SpartaCorpus, TreeSizesAndDates) {
     SKIP_WITHOUT_CORPUS();
     DiskImage image = loadCorpusImage("bwdos130_a_ed.atr");
@@ -165,13 +160,6 @@ TEST(SpartaCorpus, DeletedEntriesWithReusedMapsAreDamaged) {
     EXPECT_EQ(deleted.time.year, 2020);
 }
 
-std::vector<std::string> pathsOf(const std::vector<DirEntry>& entries) {
-    std::vector<std::string> paths;
-    for (const DirEntry& entry : entries)
-        paths.push_back(entry.path);
-    return paths;
-}
-
 // Every live file reads as the plain reader reads it.
 void expectFilesLikeThePlainReader(const DiskImage& image, const FileSystem& fs) {
     const auto expected = test::readSpartaFiles(image);
@@ -193,15 +181,16 @@ TEST(SpartaCorpus, RootLongerThanItsMapIsReadToItsEndMark) {
     DiskImage image = loadCorpusImage("sdx_5760sec_dd.atr");
     const auto fs = openFileSystem(image);
     EXPECT_EQ(fs->dosName(), "SpartaDOS 2.x/3.x file system");
-    EXPECT_EQ(fs->openWarnings, std::vector<std::string>{
-                                    "root directory: its header says 4071 bytes, its sector map "
-                                    "holds 256; read up to its end mark"});
+    EXPECT_EQ(fs->openWarnings,
+              std::vector<std::string>{"root directory: its header says 4071 bytes, its sector map "
+                                       "holds 256; read up to its end mark"});
     EXPECT_EQ(pathsOf(fs->listDirectory(true)),
               (std::vector<std::string>{"MODPLAY2.OBX", "BRAIN.MOD", "DYKTA.MOD", "POPCORN.MOD",
                                         "XRAY.MOD", "PARAMSTR.OBX", "MODPLAY5.OBX"}));
     expectFilesLikeThePlainReader(image, *fs);
-    EXPECT_EQ(test::checkSpartaDisk(image),
-              std::vector<std::string>{"root directory: header says 4071 bytes, the map holds 256"});
+    EXPECT_EQ(
+        test::checkSpartaDisk(image),
+        std::vector<std::string>{"root directory: header says 4071 bytes, the map holds 256"});
 
     fs->renameFile(entryAt(fs->listDirectory(false), "XRAY.MOD"), "X.MOD");
     EXPECT_EQ(test::checkSpartaDisk(image), std::vector<std::string>{});
@@ -223,8 +212,7 @@ TEST(SpartaCorpus, SpartaDosXWith512ByteSectorsIsRead) {
     EXPECT_EQ(fs->freeSectors(), 674u);
     EXPECT_TRUE(fs->isReadOnly());
     const auto entries = fs->listDirectory(false);
-    EXPECT_EQ(pathsOf(entries),
-              (std::vector<std::string>{"FOO", "FOO\\HELLOW.COM", "SD32G.ARC"}));
+    EXPECT_EQ(pathsOf(entries), (std::vector<std::string>{"FOO", "FOO\\HELLOW.COM", "SD32G.ARC"}));
     EXPECT_EQ(entryAt(entries, "SD32G.ARC").size, 18615u);
     expectFilesLikeThePlainReader(image, *fs);
     EXPECT_EQ(test::checkSpartaDisk(image), std::vector<std::string>{});

@@ -4,6 +4,7 @@
 
 #include "fs/factory.h"
 #include "fs/sparta/sparta_fs.h"
+#include "fs/sparta/sparta_test_util.h"
 #include "support/error_of.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
@@ -13,27 +14,7 @@ namespace {
 
 using test::errorOf;
 using test::SpartaBuilder;
-
-Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
-    return bytes;
-}
-
-const DirEntry& entryAt(const std::vector<DirEntry>& entries, const std::string& path) {
-    for (const DirEntry& entry : entries) {
-        if (entry.path == path) return entry;
-    }
-    throw std::runtime_error("no entry " + path);
-}
-
-std::vector<std::string> pathsOf(const std::vector<DirEntry>& entries) {
-    std::vector<std::string> paths;
-    for (const DirEntry& entry : entries)
-        paths.push_back(entry.path);
-    return paths;
-}
+using namespace test::sparta_util;
 
 SpartaBuilder treeDisk() {
     SpartaBuilder disk(128, 720);

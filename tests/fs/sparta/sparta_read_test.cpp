@@ -5,6 +5,7 @@
 
 #include "fs/engines.h"
 #include "fs/sparta/sparta_fs.h"
+#include "fs/sparta/sparta_test_util.h"
 #include "support/error_of.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
@@ -15,20 +16,7 @@ namespace {
 using test::errorOf;
 
 using test::SpartaBuilder;
-
-Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
-    return bytes;
-}
-
-const DirEntry& entryAt(const std::vector<DirEntry>& entries, const std::string& path) {
-    for (const DirEntry& entry : entries) {
-        if (entry.path == path) return entry;
-    }
-    throw std::runtime_error("no entry " + path);
-}
+using namespace test::sparta_util;
 
 TEST(SpartaRead, FactoryTestAndVersionNames) {
     struct Case {
