@@ -163,15 +163,20 @@ private:
     }
 
     // Other tools keep MyDOS directories on DOS 2 volumes: 8 used sectors off the tables whose
-    // live entries fit the disk.
+    // live entries fit the disk, zeroed behind the last.
     bool holdsDirectory(std::uint32_t start) const {
         if (start < 4 || start + 7 > image_.sectorCount) return false;
         for (std::uint32_t s = start; s < start + 8; ++s) {
             if (!owner_[s].empty() || dos2IsFree(image_, variant_, s)) return false;
         }
+        bool ended = false;
         for (std::uint32_t n = 0; n < 64; ++n) {
             const std::uint8_t* entry = image_.sector(start + n / 8).data() + (n % 8) * 16;
-            if (entry[0] == 0) break;
+            ended = ended || entry[0] == 0;
+            if (ended) {
+                if (std::count(entry, entry + 16, 0) != 16) return false;  // zeroed behind
+                continue;
+            }
             const std::uint32_t count = le16(entry + 1);
             const std::uint32_t first = le16(entry + 3);
             const bool fits = count <= image_.sectorCount && first <= image_.sectorCount &&

@@ -17,12 +17,15 @@ void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     const std::uint8_t flags = slot[0];
     if (flags == 0 || (flags & flagDeleted)) throw AtrError("file already deleted");
     if (flags & flagLocked) throw AtrError("file is locked: " + entry.fileName);
-    if (isDirectoryEntry(slot)) {
-        if (hasLiveEntry(le16(slot + 3))) throw AtrError("directory not empty");
-    } else if (looksLikeDirectory(flags)) {
-        // Freed as a file, its "chain" would run through whatever its sectors happen to hold.
+    // A directory-looking entry whose sectors are not a directory's is never freed: as a file
+    // its "chain" would run through whatever those sectors hold, and as a directory it would
+    // free sectors of the tables or of the boot.
+    const bool directory = isDirectoryEntry(slot);
+    if ((directory && !isDirectoryRange(le16(slot + 3))) ||
+        (!directory && looksLikeDirectory(flags))) {
         throw AtrError("damaged directory: " + entry.fileName);
     }
+    if (directory && hasLiveEntry(le16(slot + 3))) throw AtrError("directory not empty");
     releaseEntry(slot);
 }
 

@@ -26,21 +26,21 @@ bool Dos2Fs::isDirectoryEntry(const std::uint8_t* entry) const {
     return variant_ == Dos2Variant::MyDos || holdsDirectory(le16(entry + 3));
 }
 
-// Eight sectors on the disk, clear of the tables, marked used, whose slots up to the first
-// never-used one are deleted or fit the disk.
+// Eight sectors on the disk, clear of the tables, marked used, holding slots as a directory does.
 bool Dos2Fs::holdsDirectory(std::uint32_t first) const {
     if (!isDirectoryRange(first)) return false;
     for (std::uint32_t s = first; s < first + directorySectors; ++s) {
         if (isFree(s)) return false;
     }
-    return slotsFitDisk(first);
+    return holdsDirectorySlots(first);
 }
 
 // A deleted entry keeps the count and first sector: a MyDOS directory's are 8 sectors that hold
 // a directory rather than the chain of an 8-sector file.
 bool Dos2Fs::wasDirectory(const std::uint8_t* entry, bool wideLinks) const {
     const std::uint32_t first = le16(entry + 3);
-    if (le16(entry + 1) != directorySectors || !isDirectoryRange(first) || !slotsFitDisk(first)) {
+    if (le16(entry + 1) != directorySectors || !isDirectoryRange(first) ||
+        !holdsDirectorySlots(first)) {
         return false;
     }
     const ChainWalk chain = walkChain(first, wideLinks);
@@ -55,11 +55,18 @@ bool Dos2Fs::isDirectoryRange(std::uint32_t first) const {
     return true;
 }
 
-bool Dos2Fs::slotsFitDisk(std::uint32_t first) const {
+// Slots up to the first never-used one deleted or fitting the disk, and nothing behind it: the
+// DOS writes directory sectors zeroed, and file data rarely looks like that.
+bool Dos2Fs::holdsDirectorySlots(std::uint32_t first) const {
+    bool ended = false;
     for (std::uint32_t n = 0; n < directorySlots; ++n) {
         const std::uint8_t* entry = sectorBytes(first + n / 8).data() + (n % 8) * entrySize;
-        if (entry[0] == 0) break;
-        if ((entry[0] & flagDeleted) == 0 && !entryFitsDisk(entry, image->sectorCount)) {
+        ended = ended || entry[0] == 0;
+        if (ended) {
+            if (std::any_of(entry, entry + entrySize, [](std::uint8_t b) { return b != 0; })) {
+                return false;
+            }
+        } else if ((entry[0] & flagDeleted) == 0 && !entryFitsDisk(entry, image->sectorCount)) {
             return false;
         }
     }

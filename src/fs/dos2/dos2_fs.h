@@ -112,7 +112,7 @@ private:
     bool holdsDirectory(std::uint32_t first) const;
     bool wasDirectory(const std::uint8_t* entry, bool wideLinks) const;
     bool isDirectoryRange(std::uint32_t first) const;
-    bool slotsFitDisk(std::uint32_t first) const;
+    bool holdsDirectorySlots(std::uint32_t first) const;
     bool isEnterable(std::uint32_t first, std::uint32_t directory) const;
     bool isSystemSector(std::uint32_t s) const;
     // The sectors of the tables, the directories and the closed files: where the chain of an

@@ -50,6 +50,7 @@ TEST(Dos2PeerDisks, DirectoryFlagWithoutADirectoryIsNeitherEnteredNorFreed) {
         std::optional<std::uint32_t> start;  // none: where the builder put the directory
         bool oneSectorFree = false;
         bool slotBeyondTheDisk = false;
+        bool junkBehindTheEnd = false;
     };
     const Case cases[] = {
         {"start 0", 0},
@@ -57,6 +58,7 @@ TEST(Dos2PeerDisks, DirectoryFlagWithoutADirectoryIsNeitherEnteredNorFreed) {
         {"its sectors run past the last one", 715},
         {"one of its sectors marked free", std::nullopt, true},
         {"a slot naming sectors beyond the disk", std::nullopt, false, true},
+        {"bytes behind its never-used slot", std::nullopt, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,6 +70,7 @@ TEST(Dos2PeerDisks, DirectoryFlagWithoutADirectoryIsNeitherEnteredNorFreed) {
             disk.sector(first)[0] = 0x42;
             putLe16(disk.sector(first).data() + 1, 5000);  // +1 sector count
         }
+        if (c.junkBehindTheEnd) disk.sector(first + 5)[7] = 0xEA;
         dos2RecountFree(disk.image(), Dos2Variant::Dos2);
         auto fs = disk.open();
         const DirEntry odd = fs->listDirectory(false).at(0);
@@ -78,6 +81,18 @@ TEST(Dos2PeerDisks, DirectoryFlagWithoutADirectoryIsNeitherEnteredNorFreed) {
                     "a directory with this name exists: ODD");
         EXPECT_EQ(disk.image().data, before);
     }
+
+    // On MyDOS the flag alone makes a directory; one whose sectors would be the boot sectors is
+    // not freed either.
+    Dos2Builder myDos(Dos2Variant::MyDos);
+    myDos.addDirectory("ODD");
+    putLe16(myDos.entry("ODD") + 3, 0);
+    auto fs = myDos.open();
+    const DirEntry odd = fs->listDirectory(false).at(0);
+    EXPECT_TRUE(odd.isDirectory);
+    const Bytes before = myDos.image().data;
+    expectError([&] { fs->deleteFile(odd); }, "damaged directory: ODD");
+    EXPECT_EQ(myDos.image().data, before);
 }
 
 // DOS 2.5 flags a file that uses sectors above 719 with 0x03 (locked: 0x23), a file below
