@@ -19,13 +19,15 @@ void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     if (flags & flagLocked) throw AtrError("file is locked: " + entry.fileName);
     // A directory-looking entry whose sectors are not a directory's is never freed: as a file
     // its "chain" would run through whatever those sectors hold, and as a directory it would
-    // free sectors of the tables or of the boot.
+    // free sectors of the tables, of the boot or of another file. MyDOS trusts the flag alone,
+    // so the sectors are checked there too.
     const bool directory = isDirectoryEntry(slot);
-    if ((directory && !isDirectoryRange(le16(slot + 3))) ||
+    const std::uint32_t first = le16(slot + 3);
+    if ((directory && !(isDirectoryRange(first) && holdsDirectorySlots(first))) ||
         (!directory && looksLikeDirectory(flags))) {
         throw AtrError("damaged directory: " + entry.fileName);
     }
-    if (directory && hasLiveEntry(le16(slot + 3))) throw AtrError("directory not empty");
+    if (directory && hasLiveEntry(first)) throw AtrError("directory not empty");
     releaseEntry(slot);
 }
 

@@ -82,17 +82,22 @@ TEST(Dos2PeerDisks, DirectoryFlagWithoutADirectoryIsNeitherEnteredNorFreed) {
         EXPECT_EQ(disk.image().data, before);
     }
 
-    // On MyDOS the flag alone makes a directory; one whose sectors would be the boot sectors is
-    // not freed either.
-    Dos2Builder myDos(Dos2Variant::MyDos);
-    myDos.addDirectory("ODD");
-    putLe16(myDos.entry("ODD") + 3, 0);
-    auto fs = myDos.open();
-    const DirEntry odd = fs->listDirectory(false).at(0);
-    EXPECT_TRUE(odd.isDirectory);
-    const Bytes before = myDos.image().data;
-    expectError([&] { fs->deleteFile(odd); }, "damaged directory: ODD");
-    EXPECT_EQ(myDos.image().data, before);
+    // On MyDOS the flag alone makes a directory; one whose sectors would be the boot sectors or
+    // another file's is not freed either.
+    for (const bool intoAFile : {false, true}) {
+        SCOPED_TRACE(intoAFile ? "MyDOS, into a file" : "MyDOS, start 0");
+        Dos2Builder myDos(Dos2Variant::MyDos);
+        myDos.addFile("DATA.BIN", patternBytes(1500, 4));
+        const std::uint32_t data = myDos.sectorsOf("DATA.BIN").front();
+        myDos.addDirectory("ODD");
+        putLe16(myDos.entry("ODD") + 3, intoAFile ? data : 0);
+        auto fs = myDos.open();
+        const DirEntry odd = entryNamed(fs->listDirectory(false), "ODD");
+        EXPECT_TRUE(odd.isDirectory);
+        const Bytes before = myDos.image().data;
+        expectError([&] { fs->deleteFile(odd); }, "damaged directory: ODD");
+        EXPECT_EQ(myDos.image().data, before);
+    }
 }
 
 // DOS 2.5 flags a file that uses sectors above 719 with 0x03 (locked: 0x23), a file below
