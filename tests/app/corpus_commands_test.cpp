@@ -1,6 +1,6 @@
-// Every command that changes a disk, run on a copy of each DOS 2 family and SpartaDOS disk of
-// the corpus: a disk the checker finds consistent stays consistent, and on every disk the live
-// files that a command leaves alone read as before.
+// Every command that changes a disk, run on a copy of each corpus disk that a DOS reads: a DOS 2
+// family or SpartaDOS disk the checker finds consistent stays consistent, and on every disk the
+// live files that a command leaves alone read as before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,7 +20,8 @@ namespace {
 
 std::vector<std::string> problemsOf(const FileSystem& fs) {
     if (const auto* dos2 = dynamic_cast<const Dos2Fs*>(&fs)) return checkDos2(*dos2);
-    return checkSpartaDisk(*fs.image);
+    if (fs.dosName().rfind("SpartaDOS", 0) == 0) return checkSpartaDisk(*fs.image);
+    return {};  // no checker for the other DOSes: their files are still compared
 }
 
 // A DOS 2 file whose sectors the free map calls free (a file left open, a tool's slip) is not
@@ -75,7 +76,8 @@ protected:
         if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
         writeBytes(dir / "new.tst", Bytes(3000, 0x5A));
         for (const auto& file : std::filesystem::recursive_directory_iterator(corpus)) {
-            if (file.path().extension() == ".atr") runOnDisk(command, file.path());
+            const auto extension = file.path().extension();
+            if (extension == ".atr" || extension == ".xfd") runOnDisk(command, file.path());
         }
     }
 
@@ -90,7 +92,6 @@ private:
             return;  // no DOS this tool reads
         }
         FileSystem& fs = *commandLine.fileSystem;
-        if (!dynamic_cast<Dos2Fs*>(&fs) && fs.dosName().rfind("SpartaDOS", 0) != 0) return;
         SCOPED_TRACE(path.filename().string() + ", " + command.name);
         commandLine.imageLoaded = true;
         const bool consistent = problemsOf(fs).empty();
@@ -126,7 +127,7 @@ private:
         }
         // The image reads back as the same DOS once saved.
         DiskImage saved;
-        saved.loadBytes(commandLine.image.toBytes());
+        saved.loadBytes(commandLine.image.toBytes(), "saved.atr");
         EXPECT_EQ(openFileSystem(saved)->dosName(), fs.dosName());
     }
 
