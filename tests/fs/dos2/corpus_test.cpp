@@ -87,8 +87,8 @@ struct RawEntry {
     std::uint32_t start;
 };
 
-void rawDirectory(const DiskImage& image, std::uint32_t first, const std::string& prefix,
-                  int depth, std::vector<RawEntry>& out) {
+void rawDirectory(const DiskImage& image, std::uint32_t first, const std::string& prefix, int depth,
+                  std::vector<RawEntry>& out) {
     for (std::uint32_t n = 0; n < 64 && depth <= 16; ++n) {
         const std::uint8_t* e = image.sector(first + n / 8).data() + (n % 8) * 16;
         if (e[0] == 0) return;
@@ -210,6 +210,19 @@ TEST(Dos2Corpus, ChangesOnRealDisksStayConsistent) {
         EXPECT_EQ(again->dosName(), fs->dosName());
         EXPECT_EQ(again->readFile(entryNamed(again->listDirectory(false), "NEWFILE.TST")), added);
     }
+}
+
+// This disk's header declares 23 MB in a 92 KB file: the 720 sectors it holds are read, and a
+// save writes no more than those.
+TEST(Dos2Corpus, HeaderDeclaringMoreThanTheFileHoldsKeepsTheFileSize) {
+    const auto corpus = corpusDirectory();
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    const auto path = corpus / "atr-dos2/dos25_sd_19deleted_badhdr.atr";
+    DiskImage image;
+    image.loadFile(path);
+    EXPECT_EQ(image.sectorCount, 720u);
+    EXPECT_EQ(image.loadWarnings.size(), 1u);
+    EXPECT_EQ(image.toBytes().size(), std::filesystem::file_size(path));
 }
 
 }  // namespace
