@@ -144,12 +144,18 @@ bool AtariModel::runUntil(std::uint16_t stopAddress, BootOutcome& outcome) {
 
 std::string AtariModel::answerEntryPoint() {
     switch (cpu_.pc) {
+        case dskinv:
+            prepareDiskCall();
+            [[fallthrough]];
         case siov:
-            answerSio();
+            if (!answerSectorTransfer()) answerSio();
             break;
-        case ciov:
-            answerCio();
+        case ciov: {
+            std::string failure;
+            if (!answerHandlerCall(failure)) answerCio();
+            if (!failure.empty()) return failure;
             break;
+        }
         case coldStart:
             return "cold start" + (sioFailure_.empty() ? "" : " after " + sioFailure_);
         default:

@@ -4,9 +4,12 @@
 // calls recorded with a screen editor just good enough to show the "Loading" text and to clear
 // the screen, and a keyboard that puts key codes into CH ($02FC) as the OS's keyboard handler
 // does.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,7 @@ class AtariModel {
 public:
     // OS entry points and vectors (Atari OS User's Manual; Mapping the Atari).
     static constexpr std::uint16_t ciov = 0xE456, siov = 0xE459, coldStart = 0xE477;
+    static constexpr std::uint16_t dskinv = 0xE453;
     static constexpr std::uint16_t savmsc = 0x58, ramtopAddress = 0x6A, rowcrs = 0x54,
                                    colcrs = 0x55, ch = 0x02FC;
     static constexpr std::uint8_t noKey = 0xFF;
@@ -65,6 +69,17 @@ public:
     BootOutcome bootUntil(std::uint16_t stopAddress);
     // Runs on from where the last run stopped.
     BootOutcome continueUntil(std::uint16_t stopAddress);
+
+    // The OS's boot in the order a DOS meets it (atari_dos_model.cpp): the boot sectors (128
+    // bytes each, also on disks of 256-byte sectors) to their load address, DOSINI from bytes
+    // 4-5, the continuation at load address + 6 (returning with the carry set is a BOOT ERROR,
+    // the failure "BOOT ERROR"), then DOSINI, then DOSVEC; MEMLO and MEMTOP as the OS leaves
+    // them. Runs until `stopAddress` is about to execute. Sectors are read and written through
+    // SIO at the disk's sector size, and CIO calls for a device that a program put into HATABS
+    // go to that handler's routines as the OS's CIO makes them.
+    BootOutcome bootDosUntil(std::uint16_t stopAddress);
+    // The disk with the sectors written through SIO.
+    DiskImage writtenDisk() const;
 
     // Called before every instruction with its address (for watching INIT routines).
     std::function<void(std::uint16_t)> beforeInstruction;
@@ -91,6 +106,13 @@ private:
     void openEditor();
     void useStackLikeTheOs();
     std::uint16_t word(std::uint16_t address) const;
+    // atari_dos_model.cpp
+    void prepareDiskCall();
+    bool answerSectorTransfer();
+    bool answerHandlerCall(std::string& failure);
+    int handlerOfDevice(std::uint8_t device) const;
+    std::uint8_t callHandler(int entry, int routine, std::string& failure);
+    std::span<const std::uint8_t> diskSector(std::uint32_t n) const;
 
     const DiskImage& disk_;
     ModelOptions options_;
@@ -101,6 +123,9 @@ private:
     std::vector<CioRequest> cio_;
     std::string sioFailure_;
     std::size_t keysTyped_ = 0;
+    std::map<std::uint32_t, Bytes> writtenSectors_;
+    // The HATABS offset of the handler each IOCB was opened through, -1: none.
+    std::array<int, 8> handlerOfIocb_ = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace atr::test
