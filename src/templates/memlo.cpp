@@ -32,7 +32,6 @@ struct MemloProfile {
     std::array<std::uint8_t, 8> header;  // s1[1] to s1[8]
     std::array<ByteTest, 3> further;
     std::size_t furtherCount;
-    std::uint16_t sectorSize;  // of the disk; 0: any
     int bufferBytes;
     int driveBytes;  // 0: the drives are not configurable
     int driveCount;
@@ -42,28 +41,29 @@ struct MemloProfile {
 };
 
 // The first profile whose test passes wins. The DOS 2.0 boot sectors (STA $43 in sector 2, as
-// OS/A+ has them) on a disk of 256-byte sectors are DOS 2.0D's, whose initialisation gives each
-// drive that reports double density a buffer of 256 bytes where single density takes 128.
+// OS/A+ has them) whose boot record names a DOS.SYS of 256-byte sectors (+14 = 2) are DOS 2.0D's:
+// its initialisation gives each drive that reports double density a buffer of 256 bytes (128 to a
+// single-density drive or none); the figure is for double-density drives.
 // clang-format off
 constexpr MemloProfile profiles[] = {
     {"Atari DOS 2.x", {0x00, -1}, {0x03, 0x00, 0x07, 0x40, 0x15, 0x4C, 0x14, 0x07},
-     {{{2, 99, 0x85}, {2, 100, 0x24}}}, 2, 0, 128, 144, 8, 8, 0, -1},
+     {{{2, 99, 0x85}, {2, 100, 0x24}}}, 2, 128, 144, 8, 8, 0, -1},
     {"Atari DOS 2.0D", {0x00, -1}, {0x03, 0x00, 0x07, 0x40, 0x15, 0x4C, 0x14, 0x07},
-     {{{2, 99, 0x85}, {2, 100, 0x43}}}, 2, 256, 128, 256, 8, 9, 0, -1},
+     {{{2, 99, 0x85}, {2, 100, 0x43}, {1, 14, 0x02}}}, 3, 128, 256, 8, 9, 0, -1},
     {"OSS DOS XL / OS/A+ / SmartDOS", {0x00, -1}, {0x03, 0x00, 0x07, 0x40, 0x15, 0x4C, 0x14, 0x07},
-     {{{2, 99, 0x85}, {2, 100, 0x43}}}, 2, 0, 128, 128, 8, 9, 0, -1},
+     {{{2, 99, 0x85}, {2, 100, 0x43}}}, 2, 128, 128, 8, 9, 0, -1},
     {"MyDOS / WolfDOS", {0x4D, -1}, {0x03, 0x00, 0x07, 0xE0, 0x07, 0x4C, 0x14, 0x07},
-     {}, 0, 0, 256, 0, 0, 9, 0, -1},
+     {}, 0, 256, 0, 0, 9, 0, -1},
     {"Atari DOS 1", {0x00, -1}, {0x01, 0x00, 0x07, 0x00, 0x13, 0x4C, 0x12, 0x07},
-     {}, 0, 0, 128, 128, 4, 9, 128, -1},
+     {}, 0, 128, 128, 4, 9, 128, -1},
     {"DOS II/D, Turbo DOS 2.5", {0x00, 0xC4}, {0x03, 0x00, 0x07, 0xFB, 0x12, 0x38, 0xB0, 0x28},
-     {}, 0, 0, 128, 0, 0, 9, 0, -1},
+     {}, 0, 128, 0, 0, 9, 0, -1},
     {"TOP-DOS 1.1", {0xC0, -1}, {0x03, 0x00, 0x07, 0x40, 0x15, 0x4C, 0x24, 0x07},
-     {}, 0, 0, 128, 0, 0, 9, 128, -1},
+     {}, 0, 128, 0, 0, 9, 128, -1},
     {"XDOS 2.43N", {0x58, -1}, {0x03, 0x00, 0x07, 0xE0, 0x07, 0x38, 0xB0, 0x17},
-     {{{1, 10, 0xFF}, {1, 42, 0xA0}, {1, 43, 0xE0}}}, 3, 0, 256, 0, 0, 9, 0, 0x1BF0},
+     {{{1, 10, 0xFF}, {1, 42, 0xA0}, {1, 43, 0xE0}}}, 3, 256, 0, 0, 9, 0, 0x1BF0},
     {"XDOS 2.43F", {0x58, -1}, {0x03, 0x00, 0x07, 0xE0, 0x07, 0x38, 0xB0, 0x17},
-     {{{1, 10, 0xFF}, {1, 42, 0xA0}, {1, 43, 0xEA}}}, 3, 0, 256, 0, 0, 9, 0, 0x1D70},
+     {{{1, 10, 0xFF}, {1, 42, 0xA0}, {1, 43, 0xEA}}}, 3, 256, 0, 0, 9, 0, 0x1D70},
 };
 // clang-format on
 
@@ -79,7 +79,6 @@ std::uint8_t byteAt(const DiskImage& image, int sector, std::size_t offset) {
 }
 
 bool passes(const MemloProfile& profile, const DiskImage& image) {
-    if (profile.sectorSize != 0 && image.sectorSize != profile.sectorSize) return false;
     const std::uint8_t first = byteAt(image, 1, 0);
     if (first != profile.firstByte[0] && first != profile.firstByte[1]) return false;
     for (std::size_t i = 0; i < profile.header.size(); ++i) {

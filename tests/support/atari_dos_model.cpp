@@ -19,15 +19,23 @@ constexpr std::uint16_t hatabs = 0x031A, iocbBase = 0x0340, ziocb = 0x20, icidno
 constexpr int hatabsEntries = 12, iocbZeroPageBytes = 12;
 // IOCB fields and CIO commands and statuses.
 constexpr int ichid = 0, icdno = 1, iccom = 2, icsta = 3, icbal = 4, icbll = 8;
-constexpr std::uint8_t cioOpen = 0x03, cioGetRecord = 0x05, cioGetBytes = 0x07,
-                       cioPutRecord = 0x09, cioPutBytes = 0x0B, cioClose = 0x0C,
-                       cioStatus = 0x0D, iocbFree = 0xFF, alreadyOpen = 0x81, endOfLine = 0x9B;
+constexpr std::uint8_t cioOpen = 0x03, cioGetRecord = 0x05, cioGetBytes = 0x07, cioPutRecord = 0x09,
+                       cioPutBytes = 0x0B, cioClose = 0x0C, cioStatus = 0x0D, iocbFree = 0xFF,
+                       alreadyOpen = 0x81, endOfLine = 0x9B;
 // The handler's vector table: OPEN, CLOSE, GET, PUT, STATUS, SPECIAL (addresses minus one).
-enum HandlerRoutine { handlerOpen, handlerClose, handlerGet, handlerPut, handlerStatus,
-                      handlerSpecial };
-// Code of our own in the OS ROM area that the boot continuation returns to: BCS to a BRK (the
-// BOOT ERROR), JSR to a JMP through DOSINI, JMP through DOSVEC.
-constexpr std::uint16_t bootTail = 0xE4E0, callDosini = bootTail + 8, bootError = bootTail + 11;
+enum HandlerRoutine {
+    handlerOpen,
+    handlerClose,
+    handlerGet,
+    handlerPut,
+    handlerStatus,
+    handlerSpecial
+};
+// Code of our own in the OS ROM area that the boot continuation returns to (AtariModel::bootTail):
+// BCS to a BRK (the BOOT ERROR), JSR to a JMP through DOSINI, JMP through DOSVEC.
+constexpr std::uint16_t bootTail = AtariModel::bootTail, callDosini = bootTail + 8,
+                        bootError = bootTail + 11;
+static_assert(AtariModel::afterDosini == bootTail + 5 && AtariModel::dosiniCall == bootTail + 2);
 constexpr std::uint16_t handlerReturn = 0xE4F0;
 // The screen and display list lie above MEMTOP, as the OS leaves them with a 40-column screen.
 constexpr std::uint16_t displayListBytes = 0x20;
@@ -67,10 +75,17 @@ BootOutcome AtariModel::bootDosUntil(std::uint16_t stopAddress) {
     const std::uint16_t top = static_cast<std::uint16_t>(screenAddress() - displayListBytes - 1);
     m[memtop] = static_cast<std::uint8_t>(top & 0xFF);
     m[memtop + 1] = static_cast<std::uint8_t>(top >> 8);
-    const std::uint8_t tail[] = {0xB0, bootError - (bootTail + 2),
-                                 0x20, callDosini & 0xFF, callDosini >> 8,
-                                 0x6C, dosvec, 0x00,
-                                 0x6C, dosini, 0x00,
+    const std::uint8_t tail[] = {0xB0,
+                                 bootError - (bootTail + 2),
+                                 0x20,
+                                 callDosini & 0xFF,
+                                 callDosini >> 8,
+                                 0x6C,
+                                 dosvec,
+                                 0x00,
+                                 0x6C,
+                                 dosini,
+                                 0x00,
                                  0x00};
     std::copy(std::begin(tail), std::end(tail), m.begin() + bootTail);
     cpu_.sp = 0xFF;
@@ -82,6 +97,13 @@ BootOutcome AtariModel::bootDosUntil(std::uint16_t stopAddress) {
     std::snprintf(brk, sizeof brk, "BRK at $%04X", bootError);
     if (outcome.failure == brk) outcome.failure = "BOOT ERROR";
     return outcome;
+}
+
+BootOutcome AtariModel::warmStart() {
+    constexpr std::uint16_t warmst = 0x08;
+    memory_->at(warmst) = 1;
+    cpu_.pc = dosiniCall;
+    return continueUntil(afterDosini);
 }
 
 std::span<const std::uint8_t> AtariModel::diskSector(std::uint32_t n) const {
@@ -243,7 +265,8 @@ bool AtariModel::answerHandlerCall(std::string& failure) {
                 status = callHandler(entry, handlerPut, failure);
                 if (status >= 0x80 || !failure.empty()) break;
                 ++done;
-            } while (done < length && !(command == cioPutRecord && m[buffer + done - 1] == endOfLine));
+            } while (done < length &&
+                     !(command == cioPutRecord && m[buffer + done - 1] == endOfLine));
             break;
         case cioStatus:
             status = callHandler(entry, handlerStatus, failure);

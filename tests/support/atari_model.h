@@ -78,6 +78,12 @@ public:
     // SIO at the disk's sector size, and CIO calls for a device that a program put into HATABS
     // go to that handler's routines as the OS's CIO makes them.
     BootOutcome bootDosUntil(std::uint16_t stopAddress);
+    // Where bootDosUntil's boot calls DOSINI (JSR) and where that call returns: a DOS's
+    // initialisation has run when the model reaches `afterDosini`.
+    static constexpr std::uint16_t bootTail = 0xE4E0, dosiniCall = bootTail + 2,
+                                   afterDosini = bootTail + 5;
+    // Calls DOSINI again as the OS does after RESET (WARMST set) and runs until it returns.
+    BootOutcome warmStart();
     // The disk with the sectors written through SIO.
     DiskImage writtenDisk() const;
 

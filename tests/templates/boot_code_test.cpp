@@ -55,8 +55,8 @@ std::string bootLine(const DiskImage& image, std::uint16_t stop = neverReached) 
     const BootOutcome outcome = model.bootDosUntil(stop);
     if (outcome.reached) return "";
     EXPECT_EQ(outcome.failure, "instruction limit reached");
-    for (const char* line : {"no DOS on this disk", "DOS.SYS is damaged",
-                             "DOS.SYS needs its DOS's boot sectors"}) {
+    for (const char* line :
+         {"no DOS on this disk", "DOS.SYS is damaged", "DOS.SYS needs its DOS's boot sectors"}) {
         if (screenShows(model, line)) return line;
     }
     return "nothing shown: " + outcome.failure;
@@ -87,7 +87,8 @@ TEST(BootCode, TheDos2RowsLoadDosSysAndStartItsInitialisation) {
         AtariModel model(image);
         BootOutcome outcome = model.bootDosUntil(dosInit);
         ASSERT_TRUE(outcome.reached) << outcome.failure;
-        EXPECT_TRUE(std::equal(dosSys.begin(), dosSys.end(), model.memory().begin() + dosSysAddress));
+        EXPECT_TRUE(
+            std::equal(dosSys.begin(), dosSys.end(), model.memory().begin() + dosSysAddress));
         outcome = model.continueUntil(dosInit + 5);
         ASSERT_TRUE(outcome.reached) << outcome.failure;
         EXPECT_EQ(model.memory()[initMark], 0x5A);
@@ -107,18 +108,19 @@ TEST(BootCode, ADamagedDosSysStopsBeforeItsInitialisation) {
         const char* name;
         std::function<void(DiskImage&, std::uint32_t)> damage;
     } cases[] = {
-        {"a link beyond the disk", [](DiskImage& image,
-                                      std::uint32_t first) { image.sector(first)[126] = 0xFF;
-                                                            image.sector(first)[125] |= 0x03; }},
+        {"a link beyond the disk",
+         [](DiskImage& image, std::uint32_t first) {
+             image.sector(first)[126] = 0xFF;
+             image.sector(first)[125] |= 0x03;
+         }},
         {"a link back to the first sector",
          [](DiskImage& image, std::uint32_t first) {
              const auto sector = image.sector(first + 1);
              sector[125] = static_cast<std::uint8_t>((sector[125] & 0xFC) | first >> 8);
              sector[126] = static_cast<std::uint8_t>(first & 0xFF);
          }},
-        {"a record of 384-byte sectors", [](DiskImage& image, std::uint32_t) {
-             image.sector(1)[14] = 3;
-         }},
+        {"a record of 384-byte sectors",
+         [](DiskImage& image, std::uint32_t) { image.sector(1)[14] = 3; }},
     };
     for (const auto& c : cases) {
         DiskImage image = templateImage(*findTemplate("dos25"));
@@ -129,7 +131,8 @@ TEST(BootCode, ADamagedDosSysStopsBeforeItsInitialisation) {
 }
 
 // The DOS.SYS of a real DOS, copied onto our template with -a, boots in the model as far as the
-// DOS's own initialisation.
+// DOS's own initialisation. (Atari's DOS 2.x goes on to call routines of its own boot sectors,
+// which ours are not: such a disk needs the boot sectors that its DOS writes.)
 TEST(BootCode, RealDosSysFilesBootFromOurTemplates) {
     const std::filesystem::path corpus = corpusDirectory() / "atr-dos2";
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
@@ -147,20 +150,16 @@ TEST(BootCode, RealDosSysFilesBootFromOurTemplates) {
         TempDir dir;
         const Bytes dosSys = openFileSystem(master)->readFile(rootEntry(master, "DOS.SYS"));
         writeBytes(dir / "DOS.SYS", dosSys);
-        const RunResult run = runVorka({"new.atr", std::string("-c=") + c.row, "-a", "DOS.SYS"},
-                                       dir.path());
+        const RunResult run =
+            runVorka({"new.atr", std::string("-c=") + c.row, "-a", "DOS.SYS"}, dir.path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         DiskImage image;
         image.loadFile(dir / "new.atr");
         AtariModel model(image);
         const BootOutcome outcome = model.bootDosUntil(dosInit);
         ASSERT_TRUE(outcome.reached) << outcome.failure;
-        EXPECT_TRUE(std::equal(dosSys.begin(), dosSys.end(), model.memory().begin() + dosSysAddress));
-        // EXPERIMENT: run the DOS's initialisation.
-        const BootOutcome init = model.continueUntil(0xE4E5);
-        std::printf("%s on %s: init %s %s, MEMLO $%02X%02X\n", c.master, c.row,
-                    init.reached ? "returned" : "failed", init.failure.c_str(),
-                    model.memory()[0x02E8], model.memory()[0x02E7]);
+        EXPECT_TRUE(
+            std::equal(dosSys.begin(), dosSys.end(), model.memory().begin() + dosSysAddress));
     }
 }
 

@@ -41,8 +41,7 @@ Bytes firstProgram() {
     return XexBuilder()
         .segment(firstInit, {0xA9, 0x22, 0x8D, 0x01, 0x06, 0x60})
         .init(firstInit)
-        .segment(firstRun, {0xAD, 0x01, 0x06, 0x8D, 0x02, 0x06, 0xA9, 0x11, 0x8D, 0x00, 0x06,
-                            0x60})
+        .segment(firstRun, {0xAD, 0x01, 0x06, 0x8D, 0x02, 0x06, 0xA9, 0x11, 0x8D, 0x00, 0x06, 0x60})
         .run(firstRun)
         .bytes();
 }
@@ -151,18 +150,18 @@ TEST(BootDos, AProgramReadsItsDataFileThroughD) {
         const BootOutcome outcome = model.bootDosUntil(waitAddress(resources::test_read_file0));
         ASSERT_TRUE(outcome.reached) << outcome.failure;
         const Memory& m = model.memory();
-        EXPECT_EQ(m[testProgram], 1);         // OPEN
-        EXPECT_EQ(m[testProgram + 1], 136);   // GET BYTES: the end of the file
+        EXPECT_EQ(m[testProgram], 1);        // OPEN
+        EXPECT_EQ(m[testProgram + 1], 136);  // GET BYTES: the end of the file
         EXPECT_EQ(m[testProgram + 2] | m[testProgram + 3] << 8, 600);
-        EXPECT_EQ(m[testProgram + 4], 1);     // CLOSE
+        EXPECT_EQ(m[testProgram + 4], 1);  // CLOSE
         EXPECT_TRUE(std::equal(data.begin(), data.end(), m.begin() + testProgramContents));
     }
 }
 
 TEST(BootDos, ReadWriteRowsWriteFilesThatTheEngineReadsBack) {
     const Bytes written = contentsOf(700);
-    for (const char* name : {"freedosrw", "freedosrw3ed", "freedos2rw8_180k", "freedos2rw_720k",
-                             "freedosrw8edhs"}) {
+    for (const char* name :
+         {"freedosrw", "freedosrw3ed", "freedos2rw8_180k", "freedos2rw_720k", "freedosrw8edhs"}) {
         for (const bool replacing : {false, true}) {
             SCOPED_TRACE(std::string(name) + (replacing ? " replacing" : ""));
             BootDosDisk disk(*findTemplate(name));
@@ -179,12 +178,14 @@ TEST(BootDos, ReadWriteRowsWriteFilesThatTheEngineReadsBack) {
             DiskImage after = model.writtenDisk();
             const auto fs = openFileSystem(after);
             const auto entries = fs->listDirectory(false);
-            const auto out = std::find_if(entries.begin(), entries.end(),
-                                          [](const DirEntry& e) { return e.fileName == "OUT.DAT"; });
+            const auto out = std::find_if(entries.begin(), entries.end(), [](const DirEntry& e) {
+                return e.fileName == "OUT.DAT";
+            });
             ASSERT_NE(out, entries.end());
             EXPECT_EQ(fs->readFile(*out), written);
-            EXPECT_EQ(checkDos2(dynamic_cast<const Dos2Fs&>(*fs), bootSectorsOf(*findTemplate(name))),
-                      std::vector<std::string>{});
+            EXPECT_EQ(
+                checkDos2(dynamic_cast<const Dos2Fs&>(*fs), bootSectorsOf(*findTemplate(name))),
+                std::vector<std::string>{});
         }
     }
 }
@@ -229,7 +230,9 @@ TEST(BootDos, ADamagedAutorunFileStopsWithALineOnTheScreenAndRunsNothing) {
          },
          damaged},
         {"no binary file", "freedosrw3",
-         [](BootDosDisk& disk) { disk.add("FIRST.AR0", {'H', 'E', 'L', 'L', 'O'}); },
+         [](BootDosDisk& disk) {
+             disk.add("FIRST.AR0", {'H', 'E', 'L', 'L', 'O'});
+         },
          "autorun file is no program"},
     };
     for (const auto& c : cases) {
