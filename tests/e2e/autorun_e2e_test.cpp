@@ -50,6 +50,17 @@ TEST_F(AutorunRun, UsageExampleOnANewImage) {
     EXPECT_TRUE(problems("new.atr").empty());
 }
 
+TEST_F(AutorunRun, TheWolfDosTemplateTakesWolfDosNames) {
+    writeBytes(dir / "GAME.COM", Bytes(100, 9));
+    const RunResult result = run({"new.atr", "-c=wolfdos", "-a", "GAME.COM", "-r", "GAME.COM"});
+    EXPECT_EQ(result.out,
+              "Created new.atr from template wolfdos\n"
+              "add GAME.COM -> GAME.COM (100 bytes)\n"
+              "autorun GAME.COM -> GAME.WR0\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(run({"new.atr", "-l"}).out.find("DOS  : WolfDOS,"), std::string::npos);
+}
+
 TEST_F(AutorunRun, SlotsAndRefusedFiles) {
     struct Case {
         std::vector<std::string> rootFiles;
@@ -130,6 +141,11 @@ TEST_F(AutorunRun, ExtensionOfEachDos) {
         {"WolfDOS", Dos2Variant::MyDos, "x*.WR0x", "", "GAME.WR0"},
         {"MyDOS", Dos2Variant::MyDos, "x*.AR0x", "", "GAME.AR0"},
         {"FreeDOS", Dos2Variant::Dos2, "", "????????AR0 FreeDOS", "GAME.AR0"},
+        // Without DOS.SYS: the pattern our WolfDOS boot sectors name, else MyDOS's.
+        {"WolfDOS volume", Dos2Variant::MyDos, "", "????????WR0", "GAME.WR0"},
+        {"MyDOS volume", Dos2Variant::MyDos, "", "", "GAME.AR0"},
+        {"MyDOS's DOS.SYS on a WolfDOS volume", Dos2Variant::MyDos, "x*.AR0x", "????????WR0",
+         "GAME.AR0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
