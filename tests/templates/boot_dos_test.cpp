@@ -14,6 +14,8 @@
 #include "resources/test_write_file.h"
 #include "support/atari_model.h"
 #include "support/dos2_check.h"
+#include "support/run_vorka.h"
+#include "support/temp_dir.h"
 #include "support/xex_builder.h"
 #include "templates/memlo.h"
 #include "templates/template_catalogue.h"
@@ -137,6 +139,27 @@ TEST(BootDos, EveryRowRunsItsAutorunFilesInOrderAndSetsTheMemloThatMinusNShows) 
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->memlo, memloOf(model));
         EXPECT_EQ(shown->buffers, -1);
+    }
+}
+
+// As a user makes the disk: vorka new.atr -c=ROW -a SECOND.COM FIRST.COM -r FIRST.COM SECOND.COM
+TEST(BootDos, ProgramsGivenAutorunNamesByMinusRRunInTheirOrder) {
+    for (const char* name : {"freedosrw", "freedosr3ed", "freedos2rw8_360k"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        writeBytes(dir / "FIRST.COM", firstProgram());
+        writeBytes(dir / "SECOND.COM", secondProgram());
+        const RunResult run = runVorka({"new.atr", std::string("-c=") + name, "-a", "SECOND.COM",
+                                        "FIRST.COM", "-r", "FIRST.COM", "SECOND.COM"},
+                                       dir.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        DiskImage image;
+        image.loadFile(dir / "new.atr");
+        AtariModel model(image);
+        const BootOutcome outcome = model.bootDosUntil(secondRun);
+        ASSERT_TRUE(outcome.reached) << outcome.failure;
+        EXPECT_EQ(model.memory()[marks], 0x11);
+        EXPECT_EQ(model.memory()[marks + 2], 0x22);
     }
 }
 
