@@ -1,5 +1,6 @@
 // -r as a user runs it: slot choice, refused files, runs that end, and what the image keeps.
 #include <algorithm>
+#include <tuple>
 
 #include "support/image_run.h"
 #include "support/sparta_builder.h"
@@ -36,29 +37,28 @@ protected:
     }
 };
 
+// The usage example, and the same on the WolfDOS row, whose disks take WolfDOS's names.
 TEST_F(AutorunRun, UsageExampleOnANewImage) {
     writeBytes(dir / "GAME.COM", Bytes(100, 9));
-    const RunResult result = run({"new.atr", "-c=mydos455", "-a", "GAME.COM", "-r", "GAME.COM"});
-    EXPECT_EQ(result.out,
-              "Created new.atr from template mydos455\n"
-              "add GAME.COM -> GAME.COM (100 bytes)\n"
-              "autorun GAME.COM -> GAME.AR0\n");
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(fileBytes("GAME.AR0", "new.atr"), Bytes(100, 9));
-    const RunResult listing = run({"new.atr", "-l"});
-    EXPECT_NE(listing.out.find("  GAME.AR0  [autorun 0]\n"), std::string::npos) << listing.out;
-    EXPECT_TRUE(problems("new.atr").empty());
-}
-
-TEST_F(AutorunRun, TheWolfDosTemplateTakesWolfDosNames) {
-    writeBytes(dir / "GAME.COM", Bytes(100, 9));
-    const RunResult result = run({"new.atr", "-c=wolfdos", "-a", "GAME.COM", "-r", "GAME.COM"});
-    EXPECT_EQ(result.out,
-              "Created new.atr from template wolfdos\n"
-              "add GAME.COM -> GAME.COM (100 bytes)\n"
-              "autorun GAME.COM -> GAME.WR0\n");
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(run({"new.atr", "-l"}).out.find("DOS  : WolfDOS,"), std::string::npos);
+    for (const auto& [row, autorunName, dosName] :
+         {std::tuple{"mydos455", "GAME.AR0", "MyDOS"}, {"wolfdos", "GAME.WR0", "WolfDOS"}}) {
+        SCOPED_TRACE(row);
+        std::filesystem::remove(dir / "new.atr");
+        const RunResult result =
+            run({"new.atr", std::string("-c=") + row, "-a", "GAME.COM", "-r", "GAME.COM"});
+        EXPECT_EQ(result.out, std::string("Created new.atr from template ") + row +
+                                  "\nadd GAME.COM -> GAME.COM (100 bytes)\n"
+                                  "autorun GAME.COM -> " +
+                                  autorunName + "\n");
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(fileBytes(autorunName, "new.atr"), Bytes(100, 9));
+        const RunResult listing = run({"new.atr", "-l"});
+        EXPECT_NE(listing.out.find(std::string("DOS  : ") + dosName + ","), std::string::npos);
+        EXPECT_NE(listing.out.find(std::string("  ") + autorunName + "  [autorun 0]\n"),
+                  std::string::npos)
+            << listing.out;
+        EXPECT_TRUE(problems("new.atr").empty());
+    }
 }
 
 TEST_F(AutorunRun, SlotsAndRefusedFiles) {

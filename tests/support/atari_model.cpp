@@ -69,6 +69,13 @@ std::string AtariModel::screenRow(int row) const {
     return text;
 }
 
+bool AtariModel::screenShows(const std::string& text) const {
+    for (int row = 0; row < screenRows; ++row) {
+        if (screenRow(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 BootOutcome AtariModel::bootUntil(std::uint16_t stopAddress) {
     BootOutcome outcome;
     if (disk_.sectorCount < 1 || disk_.sectorSize != 128) {

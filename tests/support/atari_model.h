@@ -100,6 +100,9 @@ public:
     std::uint16_t screenAddress() const;
     // A screen row as ASCII, from the screen codes at SAVMSC.
     std::string screenRow(int row) const;
+    // Whether any of the 24 rows holds `text`.
+    bool screenShows(const std::string& text) const;
+    static constexpr int screenRows = 24;
 
 private:
     bool runUntil(std::uint16_t stopAddress, BootOutcome& outcome);

@@ -42,13 +42,6 @@ ModelOptions quickToGiveUp() {
     return options;
 }
 
-bool screenShows(const AtariModel& model, const std::string& text) {
-    for (int row = 0; row < 24; ++row) {
-        if (model.screenRow(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 // What the boot shows when it stops; empty when it reached `stop`.
 std::string bootLine(const DiskImage& image, std::uint16_t stop = neverReached) {
     AtariModel model(image, quickToGiveUp());
@@ -57,7 +50,7 @@ std::string bootLine(const DiskImage& image, std::uint16_t stop = neverReached) 
     EXPECT_EQ(outcome.failure, "instruction limit reached");
     for (const char* line :
          {"no DOS on this disk", "DOS.SYS is damaged", "DOS.SYS needs its DOS's boot sectors"}) {
-        if (screenShows(model, line)) return line;
+        if (model.screenShows(line)) return line;
     }
     return "nothing shown: " + outcome.failure;
 }

@@ -107,13 +107,6 @@ private:
     DiskImage image_;
 };
 
-bool screenShows(const AtariModel& model, const std::string& text) {
-    for (int row = 0; row < 24; ++row) {
-        if (model.screenRow(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 ModelOptions quickToGiveUp() {
     ModelOptions options;
     options.instructionLimit = 3'000'000;
@@ -267,7 +260,7 @@ TEST(BootDos, ADamagedAutorunFileStopsWithALineOnTheScreenAndRunsNothing) {
         const BootOutcome outcome = model.bootDosUntil(firstRun);
         EXPECT_FALSE(outcome.reached);
         EXPECT_EQ(outcome.failure, "instruction limit reached");
-        EXPECT_TRUE(screenShows(model, c.line)) << model.screenRow(0);
+        EXPECT_TRUE(model.screenShows(c.line)) << model.screenRow(0);
         EXPECT_EQ(model.memory()[marks + 1], 0) << "the INIT segment ran";
     }
 }
