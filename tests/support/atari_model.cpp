@@ -94,6 +94,13 @@ std::string AtariModel::screenRow(int row) const {
     return text;
 }
 
+bool AtariModel::screenShows(const std::string& text) const {
+    for (int row = 0; row < screenRows; ++row) {
+        if (screenRow(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 BootOutcome AtariModel::bootUntil(std::uint16_t stopAddress) {
     BootOutcome outcome;
     if (disk_.sectorCount < 1 || disk_.sectorSize != 128) {
@@ -180,12 +187,18 @@ bool AtariModel::runUntil(std::uint16_t stopAddress, BootOutcome& outcome) {
 
 std::string AtariModel::answerEntryPoint() {
     switch (cpu_.pc) {
+        case dskinv:
+            prepareDiskCall();
+            [[fallthrough]];
         case siov:
-            answerSio();
+            if (!answerSectorTransfer()) answerSio();
             break;
-        case ciov:
-            answerCio();
+        case ciov: {
+            std::string failure;
+            if (!answerHandlerCall(failure)) answerCio();
+            if (!failure.empty()) return failure;
             break;
+        }
         case coldStart:
             return "cold start" + (sioFailure_.empty() ? "" : " after " + sioFailure_);
         default:

@@ -5,6 +5,7 @@
 // the screen, and a keyboard that puts key codes into CH ($02FC) as the OS's keyboard handler
 // does. The BASIC ROM, PORTB and POKEY's serial port with drive 1 on the cable are modelled as
 // hardware (support/atari_hardware.h).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +66,7 @@ public:
     static constexpr std::uint16_t dosvec = 0x0A, memlo = 0x02E7, critic = 0x42, pokmsk = 0x10,
                                    sskctl = 0x0232;
     static constexpr std::uint16_t osMemlo = 0x0700;
+    static constexpr std::uint16_t dskinv = 0xE453;
     static constexpr std::uint16_t savmsc = 0x58, ramtopAddress = 0x6A, rowcrs = 0x54,
                                    colcrs = 0x55, ch = 0x02FC;
     static constexpr std::uint8_t noKey = 0xFF;
@@ -81,6 +83,23 @@ public:
     BootOutcome bootUntil(std::uint16_t stopAddress);
     // Runs on from where the last run stopped.
     BootOutcome continueUntil(std::uint16_t stopAddress);
+
+    // The OS's boot in the order a DOS meets it (atari_dos_model.cpp): the boot sectors (128
+    // bytes each, also on disks of 256-byte sectors) to their load address, DOSINI from bytes
+    // 4-5, the continuation at load address + 6 (returning with the carry set is a BOOT ERROR,
+    // the failure "BOOT ERROR"), then DOSINI, then DOSVEC; MEMLO and MEMTOP as the OS leaves
+    // them. Runs until `stopAddress` is about to execute. Sectors are read and written through
+    // SIO at the disk's sector size, and CIO calls for a device that a program put into HATABS
+    // go to that handler's routines as the OS's CIO makes them.
+    BootOutcome bootDosUntil(std::uint16_t stopAddress);
+    // Where bootDosUntil's boot calls DOSINI (JSR) and where that call returns: a DOS's
+    // initialisation has run when the model reaches `afterDosini`.
+    static constexpr std::uint16_t bootTail = 0xE4E0, dosiniCall = bootTail + 2,
+                                   afterDosini = bootTail + 5;
+    // Calls DOSINI again as the OS does after RESET (WARMST set) and runs until it returns.
+    BootOutcome warmStart();
+    // The disk with the sectors written through SIO.
+    DiskImage writtenDisk() const;
 
     // Called before every instruction with its address (for watching INIT routines).
     std::function<void(std::uint16_t)> beforeInstruction;
@@ -99,6 +118,9 @@ public:
     std::uint16_t screenAddress() const;
     // A screen row as ASCII, from the screen codes at SAVMSC.
     std::string screenRow(int row) const;
+    // Whether any of the 24 rows holds `text`.
+    bool screenShows(const std::string& text) const;
+    static constexpr int screenRows = 24;
 
 private:
     bool runUntil(std::uint16_t stopAddress, BootOutcome& outcome);
@@ -113,6 +135,13 @@ private:
     std::uint16_t word(std::uint16_t address) const;
     // Stores as the OS's SIO does: not into a ROM.
     void storeToRam(std::uint16_t address, std::span<const std::uint8_t> bytes);
+    // atari_dos_model.cpp
+    void prepareDiskCall();
+    bool answerSectorTransfer();
+    bool answerHandlerCall(std::string& failure);
+    int handlerOfDevice(std::uint8_t device) const;
+    std::uint8_t callHandler(int entry, int routine, std::string& failure);
+    std::span<const std::uint8_t> diskSector(std::uint32_t n) const;
 
     const DiskImage& disk_;
     ModelOptions options_;
@@ -125,6 +154,9 @@ private:
     std::vector<CioRequest> cio_;
     std::string sioFailure_;
     std::size_t keysTyped_ = 0;
+    std::map<std::uint32_t, Bytes> writtenSectors_;
+    // The HATABS offset of the handler each IOCB was opened through, -1: none.
+    std::array<int, 8> handlerOfIocb_ = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace atr::test

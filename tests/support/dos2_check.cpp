@@ -85,9 +85,10 @@ std::pair<std::uint32_t, std::uint32_t> expectedCounts(const DiskImage& image,
 
 class Checker {
 public:
-    explicit Checker(const Dos2Fs& fs)
+    Checker(const Dos2Fs& fs, std::uint32_t bootSectors)
         : image_(*fs.image),
           variant_(fs.variant()),
+          bootSectors_(bootSectors),
           subdirectories_(fs.variant() == Dos2Variant::MyDos),
           owner_(image_.sectorCount + 1) {}
 
@@ -253,7 +254,7 @@ private:
     }
 
     bool mayBeUsedUnowned(std::uint32_t s) const {
-        return s <= 3 || (variant_ == Dos2Variant::Dos25 && s == 720);
+        return s <= bootSectors_ || (variant_ == Dos2Variant::Dos25 && s == 720);
     }
 
     std::uint32_t mapLimit() const {
@@ -324,6 +325,7 @@ private:
 
     const DiskImage& image_;
     Dos2Variant variant_;
+    std::uint32_t bootSectors_;
     bool subdirectories_;
     std::vector<std::string> owner_;
     std::set<std::uint32_t> enteredDirectories_;
@@ -333,8 +335,8 @@ private:
 
 }  // namespace
 
-std::vector<std::string> checkDos2(const Dos2Fs& fs) {
-    return Checker(fs).run();
+std::vector<std::string> checkDos2(const Dos2Fs& fs, std::uint32_t bootSectors) {
+    return Checker(fs, bootSectors).run();
 }
 
 std::uint32_t dos2ClusterSize(const DiskImage& image, Dos2Variant variant) {

@@ -46,7 +46,12 @@ public:
 
     // Writes the empty file system of a variant into a zeroed image whose boot sectors are in
     // place, as that DOS formats a disk: the VTOC with its free map and counters, an empty root.
-    static void format(DiskImage& image, Dos2Variant variant);  // format.cpp
+    // `bootSectors` keeps a DOS that lives in more boot sectors than its family's out of the
+    // free map; 0: the family's own (DOS 1 one, the others three).
+    static void format(DiskImage& image, Dos2Variant variant,
+                       std::uint32_t bootSectors = 0);  // format.cpp
+    // The sectors of the MyDOS free map that format() lays out on this image.
+    static std::uint32_t formattedMyDosVtocSectors(const DiskImage& image);  // format.cpp
 
     Dos2Variant variant() const { return variant_; }
     std::uint32_t vtocSectors() const { return vtocSectors_; }
@@ -158,7 +163,7 @@ private:
     std::optional<std::uint32_t> findDirectorySpace() const;
     void purgeDeletedTail(std::uint32_t directory);
     // format.cpp
-    void markFreeAsFormatted();
+    void markFreeAsFormatted(std::uint32_t bootSectors);
 
     // Reading goes through the const forms, so that only a change copies a sector for the
     // checkpoint of the image.
