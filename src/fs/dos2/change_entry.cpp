@@ -12,6 +12,7 @@ using namespace dos2;
 
 void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     requireWritable();
+    const SectorOwners owners = ownersForChange(entry.dirLocation);
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const std::uint8_t flags = slot[0];
     if (flags == 0 || (flags & flagDeleted)) throw AtrError("file already deleted");
@@ -19,11 +20,14 @@ void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     if (isDirectoryFlag(flags) && hasLiveEntry(le16(slot + 3))) {
         throw AtrError("directory not empty");
     }
+    owners.requireUnshared(owners.entryAt(entry.dirLocation, entry.entryIndex));
+    prepareMapChange(owners);
     releaseEntry(slot);
 }
 
 void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     requireWritable();
+    const SectorOwners owners = ownersForChange(entry.dirLocation);
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     if ((slot[0] & flagDeleted) == 0) throw AtrError("file is not deleted");
     const NameFields name{std::string(slot + 5, slot + 13), std::string(slot + 13, slot + 16)};
@@ -36,10 +40,13 @@ void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
         throw AtrError("cannot undelete, sector chain is broken");
     }
     const std::uint32_t limit = sectorLimit();
-    const bool reused = std::any_of(chain.sectors.begin(), chain.sectors.end(),
-                                    [&](std::uint32_t s) { return s > limit || !isFree(s); });
+    const bool reused =
+        std::any_of(chain.sectors.begin(), chain.sectors.end(), [&](std::uint32_t s) {
+            return s > limit || !isFree(s) || owners.ownerOf(s) != SectorOwners::nobody;
+        });
     if (reused) throw AtrError("cannot undelete, sectors were reused");
 
+    prepareMapChange(owners);
     for (std::uint32_t s : chain.sectors)
         markUsed(s);
     slot[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
@@ -49,6 +56,7 @@ void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
 
 void Dos2Fs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
     requireWritable();
+    ownersForChange(entry.dirLocation);  // for its refusals
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const NameFields name = splitAtariName(atariName);
     if (findLiveByName(entry.dirLocation, name, entry.entryIndex)) {

@@ -39,11 +39,19 @@ std::string SpartaDisk::volumeName() const {
     return name;
 }
 
+std::pair<std::uint32_t, std::uint32_t> SpartaDisk::bitmapLocation() const {
+    return {le16(boot().data() + bootFirstBitmap), boot()[bootBitmapCount]};
+}
+
+std::uint32_t SpartaDisk::nextMap(std::uint32_t m) const {
+    return le16(readSector(m).data() + mapNext);
+}
+
 SectorList SpartaDisk::mapChain(std::uint32_t firstMap) const {
     SectorList chain;
     std::unordered_set<std::uint32_t> visited;
     // Each pass adds a new sector of the disk, so the walk ends after at most N steps.
-    for (std::uint32_t m = firstMap; m != 0; m = le16(readSector(m).data() + mapNext)) {
+    for (std::uint32_t m = firstMap; m != 0; m = nextMap(m)) {
         if (m > sectorCount_ || !visited.insert(m).second) throw AtrError("damaged sector map");
         chain.push_back(m);
     }
@@ -97,11 +105,21 @@ Bytes SpartaDisk::readDirectory(std::uint32_t firstMap) const {
     return readDirectorySectors(dataSectors(firstMap));
 }
 
-Bytes SpartaDisk::readDirectorySectors(const SectorList& data) const {
+std::uint32_t SpartaDisk::directoryLength(const SectorList& data) const {
     if (data.empty() || data[0] == 0 || data[0] > sectorCount_) throw AtrError("damaged directory");
     const std::uint32_t length = le24(readSector(data[0]).data() + entrySize24);
     if (length < entrySize || length > maxDirectoryLength) throw AtrError("damaged directory");
-    return readSectors(data, length);
+    return length;
+}
+
+Bytes SpartaDisk::readDirectorySectors(const SectorList& data) const {
+    return readSectors(data, directoryLength(data));
+}
+
+Bytes SpartaDisk::readAvailableDirectory(const SectorList& data) const {
+    const std::size_t available = data.size() * std::size_t{sectorSize_};
+    return readSectors(
+        data, static_cast<std::uint32_t>(std::min<std::size_t>(directoryLength(data), available)));
 }
 
 Bytes SpartaDisk::readWritableDirectory(std::uint32_t firstMap) const {
@@ -114,7 +132,13 @@ Bytes SpartaDisk::readWritableDirectory(std::uint32_t firstMap) const {
         std::any_of(data.begin(), data.end(), offDisk)) {
         throw AtrError("damaged directory");
     }
-    return readDirectorySectors(data);
+    Bytes directory = readDirectorySectors(data);
+    const std::size_t used = (directory.size() + sectorSize_ - 1) / sectorSize_;
+    if (std::find(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(used), 0) !=
+        data.begin() + static_cast<std::ptrdiff_t>(used)) {
+        throw AtrError("damaged directory");
+    }
+    return directory;
 }
 
 std::uint32_t entrySlots(const Bytes& directory) {

@@ -31,6 +31,7 @@ const char* const engineMessages[] = {
     "cannot undelete, sectors were reused",
     "SpartaDOS 1.1 disks are read-only",
     "directory entry not found",
+    "the disk is damaged: ",
 };
 
 bool isEngineMessage(const std::string& message) {
