@@ -40,9 +40,20 @@ void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
         throw AtrError("cannot undelete, sector chain is broken");
     }
     const std::uint32_t limit = sectorLimit();
+    // With file-number links each sector names its file: one naming another than the first
+    // sector does was taken by a later file, even when that file is gone again and the map calls
+    // it free. (Some tools write 0 for every file, so the number is not held against the slot.)
+    const auto fileNumber = [this](std::uint32_t s) {
+        const auto bytes = sectorBytes(s);
+        return bytes[bytes.size() - 3] >> 2;
+    };
+    const auto otherFile = [&](std::uint32_t s) {
+        return !wide && fileNumber(s) != fileNumber(chain.sectors.front());
+    };
     const bool reused =
         std::any_of(chain.sectors.begin(), chain.sectors.end(), [&](std::uint32_t s) {
-            return s > limit || !isFree(s) || owners.ownerOf(s) != SectorOwners::nobody;
+            return s > limit || !isFree(s) || owners.ownerOf(s) != SectorOwners::nobody ||
+                   otherFile(s);
         });
     if (reused) throw AtrError("cannot undelete, sectors were reused");
 

@@ -71,14 +71,15 @@ void SpartaFs::doUndeleteFile(const DirEntry& entry) {
         throw AtrError("a file with this name exists");
     }
     SectorList owned;
+    SectorList data;
     try {
         owned = disk_.mapChain(le16(raw + entryFirstMap));
-        const SectorList data = disk_.dataSectorsOf(owned);
-        std::copy_if(data.begin(), data.end(), std::back_inserter(owned),
-                     [](std::uint32_t sector) { return sector != 0; });
+        data = disk_.dataSectorsOf(owned);
     } catch (const AtrError&) {
         throw AtrError("cannot undelete, sector map is broken");
     }
+    std::copy_if(data.begin(), data.end(), std::back_inserter(owned),
+                 [](std::uint32_t sector) { return sector != 0; });
     // A sector named twice means a later file's map overwrote this one's.
     std::unordered_set<std::uint32_t> seen;
     for (const std::uint32_t sector : owned) {
@@ -87,6 +88,13 @@ void SpartaFs::doUndeleteFile(const DirEntry& entry) {
             !seen.insert(sector).second) {
             throw AtrError("cannot undelete, sectors were reused");
         }
+    }
+    // A file's map lists exactly the sectors its size needs; one that lists others was written
+    // over, and would come back as a file that cannot be read or that takes sectors it never had.
+    const std::size_t needed =
+        (le24(raw + entrySize24) + disk_.sectorSize() - 1) / disk_.sectorSize();
+    if (!(status & statusDirectory) && data.size() != needed) {
+        throw AtrError("cannot undelete, sector map is broken");
     }
     prepareBitmapChange(owners);
     for (const std::uint32_t sector : owned)

@@ -3,6 +3,8 @@
 // hangs or reaches outside the image (the sanitizer build runs these).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "fs/dos2/dos2_fs.h"
@@ -94,6 +96,55 @@ TEST(Dos2Damage, RandomlyCorruptedVolumesNeverCrash) {
             // Also as the variant it was built as, whatever the VTOC now says.
             Dos2Fs forced(disk.image(), volume.variant);
             exerciseEverything(forced);
+        }
+    }
+}
+
+// Whatever damage a volume had before, a change that succeeds adds no problem that the checker
+// did not find before it: it never writes through a structure into another.
+TEST(Dos2Damage, SuccessfulChangesAddNoProblems) {
+    Dos2Builder original(Dos2Variant::MyDos);
+    original.addDirectory("DIR");
+    for (int n = 0; n < 8; ++n) {
+        original.addFile((n % 2 ? "DIR\\F" : "F") + std::to_string(n),
+                         patternBytes(100 + n * 300, n));
+    }
+    original.deleteEntry("F2");
+    for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Dos2Builder disk = original;
+        std::mt19937 rng(seed);
+        // Links of the files' sectors, and any byte of the VTOC and the root directory.
+        for (int hit = 0; hit < 6; ++hit) {
+            const bool link = rng() % 3 != 0;
+            auto bytes = disk.sector(link ? 4 + rng() % 40 : 355 + rng() % 14);
+            bytes[link ? 125 + rng() % 2 : rng() % 128] =
+                static_cast<std::uint8_t>(rng() % 2 ? rng() % 48 : rng());
+        }
+        Dos2Fs fs(disk.image(), Dos2Variant::MyDos);
+        const std::function<void()> changes[] = {
+            [&] { fs.writeFile("", "NEW.DAT", patternBytes(2000), {}); },
+            [&] { fs.writeFile("DIR", "NEW.DAT", patternBytes(300), {}); },
+            [&] { fs.makeDirectory("", "NEWDIR", {}); },
+            [&] { fs.deleteFile(fs.listDirectory(false).at(2)); },
+            [&] {
+                for (const DirEntry& entry : fs.listDirectory(true)) {
+                    if (entry.isDeleted) return fs.undeleteFile(entry);
+                }
+            },
+            [&] { fs.clearFreeSpace(); },
+        };
+        for (const auto& change : changes) {
+            const std::vector<std::string> before = checkDos2(fs);
+            try {
+                change();
+            } catch (const std::exception&) {
+                continue;
+            }
+            for (const std::string& problem : checkDos2(fs)) {
+                EXPECT_NE(std::find(before.begin(), before.end(), problem), before.end())
+                    << problem;
+            }
         }
     }
 }

@@ -105,12 +105,14 @@ TEST(SpartaChange, UndeleteRefusals) {
     disk.addFile("BROKEN", pattern(200), {}, 0x10);
     disk.addFile("LOWSECT", pattern(200), {}, 0x10);
     disk.addFile("TWICE", pattern(300), {}, 0x10);
+    disk.addFile("LONGMAP", pattern(300), {}, 0x10);
     SpartaFs fs(disk.image());
     const auto broken = disk.mapSectors("BROKEN")[0];
     putLe16(&disk.sector(broken)[0], broken);
     putLe16(&disk.sector(disk.mapSectors("LOWSECT")[0])[4], 3);
     const auto twice = disk.mapSectors("TWICE")[0];
     putLe16(&disk.sector(twice)[6], le16(&disk.sector(twice)[4]));
+    putLe16(&disk.sector(disk.mapSectors("LONGMAP")[0])[10], 600);  // a fourth sector for 300 bytes
     const Bytes before = disk.atrBytes();
     EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "LIVE")); }), "file is not deleted");
     EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "TWIN", true)); }),
@@ -122,6 +124,9 @@ TEST(SpartaChange, UndeleteRefusals) {
     // A sector named twice means that a later map overwrote this one.
     EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "TWICE", true)); }),
               "cannot undelete, sectors were reused");
+    // A map listing other sectors than the size needs was written over.
+    EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "LONGMAP", true)); }),
+              "cannot undelete, sector map is broken");
     EXPECT_EQ(disk.atrBytes(), before);
 }
 

@@ -3,11 +3,13 @@
 // hang or an access outside the image (the sanitizer build runs this too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
 #include "fs/sparta/sparta_fs.h"
 #include "support/sparta_builder.h"
+#include "support/sparta_check.h"
 
 namespace atr {
 namespace {
@@ -114,6 +116,52 @@ TEST(SpartaDamage, RandomDamageGivesOnlyEngineErrors) {
             SpartaFs fs(image);
             exerciseEverything(fs);
             if (HasFailure()) return;
+        }
+    }
+}
+
+// Whatever damage a disk had before, a change that succeeds adds no problem that the checker did
+// not find before it: it never writes through a structure into another.
+TEST(SpartaDamage, SuccessfulChangesAddNoProblems) {
+    test::SpartaBuilder original(128, 720);
+    original.addDirectory("GAMES");
+    for (int n = 0; n < 8; ++n) {
+        original.addFile((n % 2 ? "GAMES\\F" : "F") + std::to_string(n),
+                         Bytes(100 + n * 300, static_cast<std::uint8_t>(n)));
+    }
+    original.addFile("GONE", Bytes(300, 9), {}, 0x10);
+    for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        DiskImage image = original.image();
+        std::mt19937 rng(seed);
+        for (int hit = 0; hit < 4; ++hit) {  // the bitmap, maps, directories and some data
+            image.sector(4 + rng() % 40)[rng() % 128] =
+                static_cast<std::uint8_t>(rng() % 2 ? rng() % 48 : rng());
+        }
+        SpartaFs fs(image);
+        const std::function<void()> changes[] = {
+            [&] { fs.writeFile("", "NEW.DAT", Bytes(2000, 1), {}); },
+            [&] { fs.writeFile("GAMES", "NEW.DAT", Bytes(300, 2), {}); },
+            [&] { fs.makeDirectory("", "NEWDIR", {}); },
+            [&] { fs.deleteFile(fs.listDirectory(false).at(2)); },
+            [&] {
+                for (const DirEntry& entry : fs.listDirectory(true)) {
+                    if (entry.isDeleted) return fs.undeleteFile(entry);
+                }
+            },
+            [&] { fs.clearFreeSpace(); },
+        };
+        for (const auto& change : changes) {
+            const std::vector<std::string> before = test::checkSpartaDisk(image);
+            try {
+                change();
+            } catch (const std::exception&) {
+                continue;
+            }
+            for (const std::string& problem : test::checkSpartaDisk(image)) {
+                EXPECT_NE(std::find(before.begin(), before.end(), problem), before.end())
+                    << problem;
+            }
         }
     }
 }
