@@ -128,7 +128,7 @@ void runRaw(CommandLine& commandLine, const Command& command) {
     writeRawSectors(commandLine, command.value.substr(0, at), firstSector);
 }
 
-constexpr std::array<DispatchRow, 15> dispatchTable{{
+constexpr std::array<DispatchRow, 16> dispatchTable{{
     {"c", "", Opens::No, createTemplateImage},
     {"x", "", Opens::No, createNoDosImage},
     {"raw", "", Opens::No, runRaw},  // opens the image once its value is known to be good
@@ -144,9 +144,20 @@ constexpr std::array<DispatchRow, 15> dispatchTable{{
     {"r", "", Opens::Yes, runAutorun},
     {"m", "", Opens::Yes, runRename},
     {"k", "", Opens::Yes, runMakeDirectory},
+    // Beyond the switches every user knows:
+    {"to", "", Opens::No, writeAtrCopy},  // opens the image once the new file's name is good
 }};
 
 }  // namespace
+
+std::vector<std::string> switchNames() {
+    std::vector<std::string> names;
+    for (const DispatchRow& row : dispatchTable) {
+        names.emplace_back(row.name);
+        if (!row.otherName.empty()) names.emplace_back(row.otherName);
+    }
+    return names;
+}
 
 void runCommand(CommandLine& commandLine, const Command& command) {
     for (const DispatchRow& row : dispatchTable) {

@@ -1,12 +1,16 @@
 #include "image/disk_image.h"
 
+#include <cctype>
 #include <cstring>
 #include <limits>
 
 #include "fs/atr_error.h"
 #include "image/atx.h"
 #include "image/cas.h"
+#include "image/dcm.h"
 #include "image/image_checkpoint.h"
+#include "image/pro.h"
+#include "image/xfd.h"
 #include "platform/host_files.h"
 
 namespace atr {
@@ -24,40 +28,112 @@ bool startsWith(std::span<const std::uint8_t> bytes, const char* text) {
     return bytes.size() >= length && std::memcmp(bytes.data(), text, length) == 0;
 }
 
+bool hasAtxSignature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 48 && startsWith(bytes, "AT8X");
+}
+
+bool hasCasSignature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 8 && startsWith(bytes, "FUJI");
+}
+
+bool hasAtrSignature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= DiskImage::headerSize && bytes[0] == atrMagic0 && bytes[1] == atrMagic1;
+}
+
+void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
+    image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
+    image.data.assign(bytes.begin() + DiskImage::headerSize, bytes.end());
+    const std::size_t declared =
+        (static_cast<std::size_t>(le16(&image.header[2])) + 65536u * image.header[6]) * 16u;
+    if (declared != 0) image.data.resize(declared, 0);
+    image.applyGeometry();
+}
+
+// The file name's extension in lower case, for the formats without a signature.
+std::string lowerExtension(const std::filesystem::path& name) {
+    std::string extension = name.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+using Loader = void (*)(DiskImage&, std::span<const std::uint8_t>);
+
+// One way to recognise a format: by a signature in the bytes, or else by the file name.
+struct ImageFormat {
+    ImageKind kind;
+    bool (*hasSignature)(std::span<const std::uint8_t>);
+    const char* extension;
+    Loader load;
+};
+
+// The probing order: the strong signatures, then the name .xfd (raw sectors have no signature
+// and their boot sector may look like a DCM pass header), then the weak DCM signature; a .dcm
+// or .pro file that shows no signature still goes to its loader, for that format's error.
+constexpr ImageFormat formatsInOrder[] = {
+    {ImageKind::Atx, hasAtxSignature, nullptr, loadAtx},
+    {ImageKind::Cas, hasCasSignature, nullptr, loadCas},
+    {ImageKind::Atr, hasAtrSignature, nullptr, loadAtr},
+    {ImageKind::Pro, hasProSignature, nullptr, loadPro},
+    {ImageKind::Xfd, nullptr, ".xfd", loadXfd},
+    {ImageKind::Dcm, hasDcmSignature, nullptr, loadDcm},
+    {ImageKind::Dcm, nullptr, ".dcm", loadDcm},
+    {ImageKind::Pro, nullptr, ".pro", loadPro},
+};
+
+// A header whose size fields (bytes 2, 3 and 6) count `dataLength` bytes.
+Bytes headerWithSize(const Bytes& header, std::size_t dataLength) {
+    Bytes result = header;
+    result.resize(DiskImage::headerSize, 0);
+    const std::size_t paragraphs = dataLength / 16;
+    result[2] = static_cast<std::uint8_t>(paragraphs & 0xFF);
+    result[3] = static_cast<std::uint8_t>((paragraphs >> 8) & 0xFF);
+    result[6] = static_cast<std::uint8_t>((paragraphs >> 16) & 0xFF);
+    return result;
+}
+
+// The safe save: the whole file goes to path + ".tmp", which then replaces the target.
+void writeImageFile(const std::filesystem::path& path, std::span<const std::uint8_t> header,
+                    std::span<const std::uint8_t> data) {
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    host::OutputFile file;
+    if (!file.open(temporary)) throw AtrError("cannot write image file");
+    const bool written = file.write(header) && file.write(data);
+    if (file.close() && written) {
+        // rename() replaces the target in one step, so the old image stays whole until then.
+        if (!host::renamePath(temporary, path)) throw AtrError("cannot replace image file");
+        return;
+    }
+    host::removeFile(temporary);
+    throw AtrError("error writing image file");
+}
+
 }  // namespace
 
 void DiskImage::loadFile(const std::filesystem::path& path) {
     const auto bytes = host::readWholeFile(path, std::numeric_limits<std::uint64_t>::max());
     if (!bytes) throw AtrError("cannot open image file");
-    loadBytes(*bytes);
+    loadBytes(*bytes, path);
 }
 
-void DiskImage::loadBytes(std::span<const std::uint8_t> bytes) {
+void DiskImage::loadBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& name) {
     sourceKind = ImageKind::Atr;
     tapeFiles.clear();
     turboBlocks.clear();
     tapeLength = 0;
     fullSizeBootSectors = false;
-    if (bytes.size() >= 48 && startsWith(bytes, "AT8X")) {
-        loadAtx(*this, bytes);
-        sourceKind = ImageKind::Atx;
-    } else if (bytes.size() >= 8 && startsWith(bytes, "FUJI")) {
-        loadCas(*this, bytes);
-        sourceKind = ImageKind::Cas;
-    } else if (bytes.size() >= headerSize && bytes[0] == atrMagic0 && bytes[1] == atrMagic1) {
-        loadAtrBytes(bytes);
-    } else {
-        throw AtrError("not an ATR image");
+    protection = DroppedProtection{};
+    const std::string extension = lowerExtension(name);
+    for (const ImageFormat& format : formatsInOrder) {
+        const bool matches = format.hasSignature != nullptr ? format.hasSignature(bytes)
+                                                            : extension == format.extension;
+        if (!matches) continue;
+        format.load(*this, bytes);
+        sourceKind = format.kind;
+        return;
     }
-}
-
-void DiskImage::loadAtrBytes(std::span<const std::uint8_t> bytes) {
-    header.assign(bytes.begin(), bytes.begin() + headerSize);
-    data.assign(bytes.begin() + headerSize, bytes.end());
-    const std::size_t declared =
-        (static_cast<std::size_t>(le16(&header[2])) + 65536u * header[6]) * 16u;
-    if (declared != 0) data.resize(declared, 0);
-    applyGeometry();
+    throw AtrError("not an ATR image");
 }
 
 void DiskImage::applyGeometry() {
@@ -101,13 +177,7 @@ std::span<const std::uint8_t> DiskImage::sector(std::uint32_t n) const {
 }
 
 Bytes DiskImage::headerForData() const {
-    Bytes result = header;
-    result.resize(headerSize, 0);
-    const std::size_t paragraphs = data.size() / 16;
-    result[2] = static_cast<std::uint8_t>(paragraphs & 0xFF);
-    result[3] = static_cast<std::uint8_t>((paragraphs >> 8) & 0xFF);
-    result[6] = static_cast<std::uint8_t>((paragraphs >> 16) & 0xFF);
-    return result;
+    return headerWithSize(header, data.size());
 }
 
 Bytes DiskImage::toBytes() const {
@@ -116,21 +186,54 @@ Bytes DiskImage::toBytes() const {
     return result;
 }
 
-void DiskImage::save(const std::filesystem::path& path) const {
-    if (sourceKind != ImageKind::Atr) throw AtrError("ATX and CAS images are read-only");
-    const Bytes fileHeader = headerForData();
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    host::OutputFile file;
-    if (!file.open(temporary)) throw AtrError("cannot write image file");
-    const bool written = file.write(fileHeader) && file.write(data);
-    if (file.close() && written) {
-        // rename() replaces the target in one step, so the old image stays whole until then.
-        if (!host::renamePath(temporary, path)) throw AtrError("cannot replace image file");
-        return;
+void DiskImage::setSyntheticHeader(std::uint16_t size) {
+    header.assign(headerSize, 0);
+    header[0] = atrMagic0;
+    header[1] = atrMagic1;
+    putLe16(&header[4], size);
+}
+
+void DiskImage::setSectorSlots(std::uint16_t size, const Bytes& slots) {
+    setSyntheticHeader(size);
+    if (size != 256 || slots.size() < 3 * 256) {
+        data = slots;
+    } else {
+        data.clear();
+        data.reserve(slots.size() - bootSectorsBytes);
+        for (std::size_t n = 0; n < 3; ++n) {
+            const auto start = slots.begin() + static_cast<std::ptrdiff_t>(n * 256);
+            data.insert(data.end(), start, start + 128);
+        }
+        data.insert(data.end(), slots.begin() + 3 * 256, slots.end());
     }
-    host::removeFile(temporary);
-    throw AtrError("error writing image file");
+    applyGeometry();
+}
+
+void DiskImage::save(const std::filesystem::path& path) const {
+    switch (sourceKind) {
+        case ImageKind::Atr:
+            return writeImageFile(path, headerForData(), data);
+        case ImageKind::Xfd:
+            return writeImageFile(path, {}, data);
+        case ImageKind::Dcm:
+            throw AtrError("DCM images are read-only");
+        case ImageKind::Pro:
+            throw AtrError("PRO images are read-only");
+        default:
+            throw AtrError("ATX and CAS images are read-only");
+    }
+}
+
+void DiskImage::saveAsAtr(const std::filesystem::path& path) const {
+    if (sourceKind == ImageKind::Cas) throw AtrError("a cassette tape holds no disk to write");
+    // Sector by sector gives the usual layout, also from full-size boot sectors.
+    Bytes sectors;
+    sectors.reserve(data.size());
+    for (std::uint32_t n = 1; n <= sectorCount; ++n) {
+        const auto bytes = sector(n);
+        sectors.insert(sectors.end(), bytes.begin(), bytes.end());
+    }
+    writeImageFile(path, headerWithSize(header, sectors.size()), sectors);
 }
 
 std::string DiskImage::describe() const {
@@ -149,17 +252,7 @@ std::string DiskImage::describe() const {
 
 DiskImage makeBlankImage(std::uint16_t sectorSize, std::uint32_t sectorCount) {
     DiskImage image;
-    image.header.assign(DiskImage::headerSize, 0);
-    image.header[0] = atrMagic0;
-    image.header[1] = atrMagic1;
-    putLe16(&image.header[4], sectorSize);
-    std::size_t length = std::size_t{sectorCount} * sectorSize;
-    if (sectorSize == 256) {
-        length = sectorCount > 3 ? bootSectorsBytes + std::size_t{sectorCount - 3} * 256
-                                 : std::size_t{sectorCount} * 128;
-    }
-    image.data.assign(length, 0);
-    image.applyGeometry();
+    image.setSectorSlots(sectorSize, Bytes(std::size_t{sectorCount} * sectorSize, 0));
     return image;
 }
 
