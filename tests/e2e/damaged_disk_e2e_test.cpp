@@ -130,6 +130,31 @@ TEST_F(DamagedDiskRun, Dos2CrossLinkedStructuresAreNotWrittenThrough) {
     EXPECT_EQ(problems(), before);
 }
 
+// A deleted chain whose sectors a later file took: the VTOC calls them free, but they are owned
+// by a live file, or name another file than the first sector does. Undeleting would cross-link.
+TEST_F(DamagedDiskRun, Dos2UndeleteOfReusedSectorsIsRefused) {
+    Dos2Builder disk(Dos2Variant::MyDos);
+    disk.addDirectory("SUB");
+    disk.addFile("GONE.COM", pattern(300, 1));  // slot 1, as SUB\NEW.COM below
+    disk.addFile("LATER.COM", pattern(300, 2));
+    disk.addFile("SUB\\PAD.COM", pattern(10, 4));
+    const std::vector<std::uint32_t> goneSectors = disk.sectorsOf("GONE.COM");
+    disk.deleteEntry("GONE.COM");
+    disk.deleteEntry("LATER.COM");
+    disk.addFile("SUB\\NEW.COM", pattern(100, 3), {0, {goneSectors[1]}});
+    dos2SetFree(disk.image(), Dos2Variant::MyDos, goneSectors[1], true);
+    dos2RecountFree(disk.image(), Dos2Variant::MyDos);
+    // LATER.COM's middle sector once belonged to file 5, deleted since.
+    std::uint8_t& link = disk.sector(disk.sectorsOf("LATER.COM")[1])[125];
+    link = static_cast<std::uint8_t>(5 * 4 + (link & 0x03));
+    save(disk);
+
+    expectRefused({"a.atr", "-u", "GONE.COM"},
+                  "Error: GONE.COM: cannot undelete, sectors were reused\n");
+    expectRefused({"a.atr", "-u", "LATER.COM"},
+                  "Error: LATER.COM: cannot undelete, sectors were reused\n");
+}
+
 class DamagedSpartaRun : public DamagedDiskRun {
 protected:
     void save(const SpartaBuilder& disk) { writeBytes(dir / "s.atr", disk.atrBytes()); }
@@ -198,6 +223,19 @@ TEST_F(DamagedSpartaRun, ChangesAwayFromTheDamageGoAhead) {
     EXPECT_EQ(result.exitCode, 0);
     image.loadFile(dir / "s.atr");
     EXPECT_EQ(checkSpartaDisk(image), before);
+}
+
+// A deleted file whose map was written over lists more sectors than its size needs: undeleting
+// it would take sectors the file never had.
+TEST_F(DamagedSpartaRun, UndeleteOfAMapWrittenOverIsRefused) {
+    SpartaBuilder disk(128, 720);
+    disk.addFile("KEEP.DAT", pattern(100, 1));
+    disk.addFile("GONE.DAT", pattern(300, 2), {}, 0x10);
+    putLe16(disk.sector(disk.mapSectors("GONE.DAT")[0]).data() + 4 + 3 * 2, 600);
+    save(disk);
+
+    expectRefused({"s.atr", "-u", "GONE.DAT"},
+                  "Error: GONE.DAT: cannot undelete, sector map is broken\n", "s.atr");
 }
 
 }  // namespace
