@@ -4,18 +4,12 @@
 #include "image/disk_image.h"
 #include "support/dos2_check.h"
 #include "support/image_run.h"
+#include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 
 namespace atr::test {
 namespace {
-
-Bytes pattern(std::size_t size, std::uint32_t seed) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + seed * 13 + (i >> 8));
-    return bytes;
-}
 
 class DamagedDiskRun : public ImageRunTest {
 protected:
@@ -44,11 +38,11 @@ TEST_F(DamagedDiskRun, Dos2AllocationSkipsWhatTheLayoutAndLiveFilesOwn) {
             const std::uint32_t first = disk.addDirectory("DIR");
             for (std::uint32_t s = first; s < first + 8; ++s)
                 owned.push_back(s);
-            disk.addFile("DIR\\IN.COM", pattern(400, 2));
+            disk.addFile("DIR\\IN.COM", patternBytes(400, 2));
             for (std::uint32_t s : disk.sectorsOf("DIR\\IN.COM"))
                 owned.push_back(s);
         }
-        disk.addFile("KEEP.COM", pattern(900, 1));
+        disk.addFile("KEEP.COM", patternBytes(900, 1));
         for (std::uint32_t s : disk.sectorsOf("KEEP.COM"))
             owned.push_back(s);
         for (std::uint32_t s : owned)
@@ -58,15 +52,15 @@ TEST_F(DamagedDiskRun, Dos2AllocationSkipsWhatTheLayoutAndLiveFilesOwn) {
         std::uint8_t* vtoc = disk.sector(360).data();
         putLe16(vtoc + 1, std::max(le16(vtoc + 1), le16(vtoc + 3)));
         save(disk);
-        hostFile("new.dat", pattern(5000, 3));
+        hostFile("new.dat", patternBytes(5000, 3));
 
         const RunResult result = run({"a.atr", "-a", "new.dat"});
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(fileBytes("KEEP.COM"), pattern(900, 1));
-        EXPECT_EQ(fileBytes("NEW.DAT"), pattern(5000, 3));
+        EXPECT_EQ(fileBytes("KEEP.COM"), patternBytes(900, 1));
+        EXPECT_EQ(fileBytes("NEW.DAT"), patternBytes(5000, 3));
         if (variant == Dos2Variant::MyDos) {
-            EXPECT_EQ(fileBytes("DIR\\IN.COM"), pattern(400, 2));
+            EXPECT_EQ(fileBytes("DIR\\IN.COM"), patternBytes(400, 2));
         }
         EXPECT_EQ(problems(), std::vector<std::string>{});
     }
@@ -87,13 +81,13 @@ TEST_F(DamagedDiskRun, Dos2NewEntryInANeverUsedSlotKeepsWhatLiesBehindItOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.added);
         Dos2Builder disk(c.variant);
-        disk.addFile("A.COM", pattern(200, 1));
+        disk.addFile("A.COM", patternBytes(200, 1));
         std::uint8_t* junk = disk.sector(361).data() + 2 * 16;
         const Bytes junkEntry{0x42, 0xFF, 0xFF, 0xFF, 0xFF, 'J', 'U', 'N',
                               'K',  ' ',  ' ',  ' ',  ' ',  'D', 'A', 'T'};
         std::copy(junkEntry.begin(), junkEntry.end(), junk);
         save(disk);
-        hostFile("new.dat", pattern(300, 2));
+        hostFile("new.dat", patternBytes(300, 2));
 
         std::vector<std::string> arguments{"a.atr"};
         arguments.insert(arguments.end(), c.command.begin(), c.command.end());
@@ -110,10 +104,10 @@ TEST_F(DamagedDiskRun, Dos2NewEntryInANeverUsedSlotKeepsWhatLiesBehindItOut) {
 TEST_F(DamagedDiskRun, Dos2CrossLinkedStructuresAreNotWrittenThrough) {
     Dos2Builder disk(Dos2Variant::MyDos);
     const std::uint32_t first = disk.addDirectory("DIR");
-    disk.addFile("DIR\\IN.COM", pattern(100, 1));
-    disk.addFile("X.COM", pattern(300, 2), {0, {30, first + 3, 31}});
+    disk.addFile("DIR\\IN.COM", patternBytes(100, 1));
+    disk.addFile("X.COM", patternBytes(300, 2), {0, {30, first + 3, 31}});
     save(disk);
-    hostFile("new.dat", pattern(300, 3));
+    hostFile("new.dat", patternBytes(300, 3));
     const std::string damage = "the disk is damaged: sector " + std::to_string(first + 3) +
                                " is used by both directory DIR and X.COM\n";
 
@@ -126,7 +120,7 @@ TEST_F(DamagedDiskRun, Dos2CrossLinkedStructuresAreNotWrittenThrough) {
     const RunResult result = run({"a.atr", "-a", "new.dat"});
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(fileBytes("NEW.DAT"), pattern(300, 3));
+    EXPECT_EQ(fileBytes("NEW.DAT"), patternBytes(300, 3));
     EXPECT_EQ(problems(), before);
 }
 
@@ -135,13 +129,13 @@ TEST_F(DamagedDiskRun, Dos2CrossLinkedStructuresAreNotWrittenThrough) {
 TEST_F(DamagedDiskRun, Dos2UndeleteOfReusedSectorsIsRefused) {
     Dos2Builder disk(Dos2Variant::MyDos);
     disk.addDirectory("SUB");
-    disk.addFile("GONE.COM", pattern(300, 1));  // slot 1, as SUB\NEW.COM below
-    disk.addFile("LATER.COM", pattern(300, 2));
-    disk.addFile("SUB\\PAD.COM", pattern(10, 4));
+    disk.addFile("GONE.COM", patternBytes(300, 1));  // slot 1, as SUB\NEW.COM below
+    disk.addFile("LATER.COM", patternBytes(300, 2));
+    disk.addFile("SUB\\PAD.COM", patternBytes(10, 4));
     const std::vector<std::uint32_t> goneSectors = disk.sectorsOf("GONE.COM");
     disk.deleteEntry("GONE.COM");
     disk.deleteEntry("LATER.COM");
-    disk.addFile("SUB\\NEW.COM", pattern(100, 3), {0, {goneSectors[1]}});
+    disk.addFile("SUB\\NEW.COM", patternBytes(100, 3), {0, {goneSectors[1]}});
     dos2SetFree(disk.image(), Dos2Variant::MyDos, goneSectors[1], true);
     dos2RecountFree(disk.image(), Dos2Variant::MyDos);
     // LATER.COM's middle sector once belonged to file 5, deleted since.
@@ -170,7 +164,7 @@ TEST_F(DamagedSpartaRun, DirectoryWhoseMapListsItselfIsNotRewritten) {
     const std::uint32_t map = disk.mapSectors("GAMES")[0];
     putLe16(disk.sector(map).data() + 6, map);
     save(disk);
-    hostFile("new.dat", pattern(300, 3));
+    hostFile("new.dat", patternBytes(300, 3));
     const std::string damage = "the disk is damaged: sector " + std::to_string(map) +
                                " is used twice by directory GAMES\n";
 
@@ -183,12 +177,12 @@ TEST_F(DamagedSpartaRun, DirectoryWhoseMapListsItselfIsNotRewritten) {
 // bitmap would write into that file.
 TEST_F(DamagedSpartaRun, BitmapInsideALiveFileIsNotWritten) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("BIG.DAT", pattern(1000, 1));
-    disk.addFile("SMALL.DAT", pattern(10, 2));
+    disk.addFile("BIG.DAT", patternBytes(1000, 1));
+    disk.addFile("SMALL.DAT", patternBytes(10, 2));
     const std::uint32_t inside = disk.dataSectors("BIG.DAT")[0];
     putLe16(disk.sector(1).data() + 16, inside);
     save(disk);
-    hostFile("new.dat", pattern(300, 3));
+    hostFile("new.dat", patternBytes(300, 3));
     const std::string damage = "the disk is damaged: sector " + std::to_string(inside) +
                                " is used by both the bitmap and BIG.DAT\n";
 
@@ -202,14 +196,14 @@ TEST_F(DamagedSpartaRun, BitmapInsideALiveFileIsNotWritten) {
 TEST_F(DamagedSpartaRun, ChangesAwayFromTheDamageGoAhead) {
     SpartaBuilder disk(128, 720);
     disk.addDirectory("GAMES");
-    disk.addFile("GAMES\\A.COM", pattern(100, 1));
-    disk.addFile("B.COM", pattern(300, 2));
+    disk.addFile("GAMES\\A.COM", patternBytes(100, 1));
+    disk.addFile("B.COM", patternBytes(300, 2));
     // B.COM's last data sector is also GAMES's directory sector.
     const std::uint32_t shared = disk.dataSectors("GAMES")[0];
     const std::uint32_t bMap = disk.mapSectors("B.COM")[0];
     putLe16(disk.sector(bMap).data() + 4 + 2 * 2, shared);
     save(disk);
-    hostFile("new.dat", pattern(300, 3));
+    hostFile("new.dat", patternBytes(300, 3));
     const std::string damage = "the disk is damaged: sector " + std::to_string(shared) +
                                " is used by both directory GAMES and B.COM\n";
     expectRefused({"s.atr", "-m", "GAMES\\A.COM", "C.COM"}, "Error: " + damage, "s.atr");
@@ -229,8 +223,8 @@ TEST_F(DamagedSpartaRun, ChangesAwayFromTheDamageGoAhead) {
 // it would take sectors the file never had.
 TEST_F(DamagedSpartaRun, UndeleteOfAMapWrittenOverIsRefused) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("KEEP.DAT", pattern(100, 1));
-    disk.addFile("GONE.DAT", pattern(300, 2), {}, 0x10);
+    disk.addFile("KEEP.DAT", patternBytes(100, 1));
+    disk.addFile("GONE.DAT", patternBytes(300, 2), {}, 0x10);
     putLe16(disk.sector(disk.mapSectors("GONE.DAT")[0]).data() + 4 + 3 * 2, 600);
     save(disk);
 

@@ -5,10 +5,14 @@
 #include <algorithm>
 
 #include "fs/atr_error.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/temp_dir.h"
 
 namespace atr {
 namespace {
+
+using test::errorOf;
 
 // An ATR file: header declaring `declaredBytes` (paragraph count) and `dataBytes` of body.
 Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes, std::size_t declaredBytes) {
@@ -21,8 +25,8 @@ Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes, std::size_t decla
     bytes[6] = (paragraphs >> 16) & 0xFF;
     bytes[4] = sectorSize & 0xFF;
     bytes[5] = sectorSize >> 8;
-    for (std::size_t i = 16; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes body = test::patternBytes(dataBytes);
+    std::copy(body.begin(), body.end(), bytes.begin() + 16);
     return bytes;
 }
 
@@ -31,13 +35,7 @@ Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes) {
 }
 
 std::string loadError(const Bytes& bytes) {
-    DiskImage image;
-    try {
-        image.loadBytes(bytes);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
+    return errorOf([&] { DiskImage().loadBytes(bytes); });
 }
 
 struct GeometryCase {
@@ -104,18 +102,8 @@ TEST(DiskImage, SectorsOutsideTheDiskAreRefused) {
     DiskImage image;
     image.loadBytes(atrFile(128, 720 * 128));
     EXPECT_THROW(image.sector(721), AtrError);
-    try {
-        image.sector(0);
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "sector 0 out of range");
-    }
-    try {
-        image.sectorOffset(721);
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "sector 721 out of range");
-    }
+    EXPECT_EQ(errorOf([&] { image.sector(0); }), "sector 0 out of range");
+    EXPECT_EQ(errorOf([&] { image.sectorOffset(721); }), "sector 721 out of range");
 }
 
 TEST(DiskImage, DeclaredSizePadsOrCutsTheBody) {
@@ -175,22 +163,12 @@ TEST(DiskImage, FailedSavesLeaveTheOldFileUntouched) {
     // The temporary file cannot be created.
     test::writeBytes(dir / "a.atr", old);
     std::filesystem::create_directory(dir / "a.atr.tmp");
-    try {
-        image.save(dir / "a.atr");
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "cannot write image file");
-    }
+    EXPECT_EQ(errorOf([&] { image.save(dir / "a.atr"); }), "cannot write image file");
     EXPECT_EQ(test::readBytes(dir / "a.atr"), old);
 
     // The target cannot be replaced: the temporary file stays, the target is whole.
     std::filesystem::create_directories(dir / "b.atr" / "inside");
-    try {
-        image.save(dir / "b.atr");
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "cannot replace image file");
-    }
+    EXPECT_EQ(errorOf([&] { image.save(dir / "b.atr"); }), "cannot replace image file");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "b.atr" / "inside"));
 }
 
@@ -247,12 +225,7 @@ TEST(DiskImage, SaveAsAtrWritesTheUsualLayout) {
 TEST(DiskImage, LoadFileReportsAMissingFile) {
     test::TempDir dir;
     DiskImage image;
-    try {
-        image.loadFile(dir / "missing.atr");
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "cannot open image file");
-    }
+    EXPECT_EQ(errorOf([&] { image.loadFile(dir / "missing.atr"); }), "cannot open image file");
     EXPECT_THROW(image.loadFile(dir.path()), AtrError);
 }
 

@@ -20,7 +20,7 @@ void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     if (isDirectoryFlag(flags) && hasLiveEntry(le16(slot + 3))) {
         throw AtrError("directory not empty");
     }
-    owners.requireUnshared(owners.entryAt(entry.dirLocation, entry.entryIndex));
+    requireReleasable(owners, entry.dirLocation, entry.entryIndex);
     prepareMapChange(owners);
     releaseEntry(slot);
 }

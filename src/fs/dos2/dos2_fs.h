@@ -132,6 +132,10 @@ private:
     // Refuses when the VTOC shares a sector with anything, and marks used every sector that
     // something owns but the map calls free.
     void prepareMapChange(const SectorOwners& owners);
+    // The refusals of freeing the live entry at this slot: a sector of it shared with anything,
+    // or (LiteDOS, which frees whole clusters) a cluster it shares with another owner.
+    void requireReleasable(const SectorOwners& owners, std::uint32_t directory,
+                           std::uint32_t slot) const;
 
     // writing helpers. allocate takes the lowest free sectors (LiteDOS: of whole free clusters)
     // that a link of the given format can name, marks them used and returns them in ascending

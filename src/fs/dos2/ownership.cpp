@@ -3,6 +3,7 @@
 // first) and each live file (its chain). Every directory is entered once, at any depth, and each
 // chain is followed to its end or to the first sector it passed before, so that one pass reads
 // no sector more often than the structures name it.
+#include "fs/atr_error.h"
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_layout.h"
 #include "fs/names.h"
@@ -128,6 +129,24 @@ void Dos2Fs::prepareMapChange(const SectorOwners& owners) {
         changed = true;
     }
     if (changed) updateFreeCounts();
+}
+
+void Dos2Fs::requireReleasable(const SectorOwners& owners, std::uint32_t directory,
+                               std::uint32_t slot) const {
+    const SectorOwners::Id entry = owners.entryAt(directory, slot);
+    owners.requireUnshared(entry);
+    if (variant_ != Dos2Variant::LiteDos || entry == SectorOwners::nobody) return;
+    for (std::uint32_t s = 1; s <= owners.sectorCount(); ++s) {
+        if (owners.ownerOf(s) != entry) continue;
+        const std::uint32_t first = s / clusterSize_ * clusterSize_;
+        for (std::uint32_t t = first; t < first + clusterSize_ && t <= owners.sectorCount(); ++t) {
+            const SectorOwners::Id other = owners.ownerOf(t);
+            if (t == 0 || other == entry || other == SectorOwners::nobody) continue;
+            throw AtrError("the disk is damaged: sectors " + std::to_string(s) + " and " +
+                           std::to_string(t) + " of one cluster are used by both " +
+                           owners.owner(entry).name + " and " + owners.owner(other).name);
+        }
+    }
 }
 
 }  // namespace atr

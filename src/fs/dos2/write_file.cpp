@@ -112,7 +112,7 @@ void Dos2Fs::doWriteFile(const std::string& dirPath, const std::string& atariNam
             throw AtrError("a directory with this name exists: " + atariName);
         }
         if (flags & flagLocked) throw AtrError("file is locked: " + atariName);
-        owners.requireUnshared(owners.entryAt(directory, *existing));
+        requireReleasable(owners, directory, *existing);
     }
     prepareMapChange(owners);
     if (existing) releaseEntry(entryAt(directory, *existing));

@@ -9,6 +9,8 @@
 #include "fs/dos2/dos2_test_util.h"
 #include "fs/factory.h"
 #include "fs/names.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 
 namespace atr::test {
@@ -195,10 +197,9 @@ TEST(Dos2Corpus, ChangesOnRealDisksStayConsistent) {
 
         const Bytes added = patternBytes(3000);
         const Bytes before = image.data;
-        try {
-            fs->writeFile("", "NEWFILE.TST", added, {});
-        } catch (const AtrError& error) {
-            EXPECT_EQ(std::string(error.what()), "disk full");
+        const std::string error = errorOf([&] { fs->writeFile("", "NEWFILE.TST", added, {}); });
+        if (error != "no error") {
+            EXPECT_EQ(error, "disk full");
             EXPECT_EQ(image.data, before);
             continue;
         }

@@ -7,6 +7,8 @@
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_test_util.h"
 #include "support/dos2_builder.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/sector_owners_text.h"
 
 namespace atr::test {
@@ -149,7 +151,7 @@ TEST(Dos2Ownership, ChangesThroughSharedSectorsAreRefused) {
     };
     const Bytes before = disk.image().data;
     for (const auto& change : refused) {
-        expectError(change, vtoc);
+        EXPECT_EQ(errorOf(change), vtoc);
         EXPECT_EQ(disk.image().data, before);
     }
     fs->renameFile(entryNamed(entries, "A.COM"), "RENAMED.COM");  // only the directory changes
@@ -171,8 +173,8 @@ TEST(Dos2Ownership, OwnedSectorsTheMapCallsFreeAreKept) {
     dos2RecountFree(disk.image(), Dos2Variant::MyDos);
     auto fs = disk.open();
 
-    expectError([&] { fs->undeleteFile(entryNamed(fs->listDirectory(true), "GONE.COM")); },
-                "cannot undelete, sectors were reused");
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(entryNamed(fs->listDirectory(true), "GONE.COM")); }),
+              "cannot undelete, sectors were reused");
     fs->clearFreeSpace();
     EXPECT_EQ(fs->readFile(entryNamed(fs->listDirectory(false), "A.COM")), patternBytes(1500));
     EXPECT_EQ(fs->readFile(entryNamed(fs->listDirectory(false), "B.COM")), patternBytes(100));
@@ -199,6 +201,24 @@ TEST(Dos2Ownership, LiteDosKeepsClustersWithOwnedSectors) {
     EXPECT_EQ(fs->readFile(entryNamed(entries, "A.COM")), patternBytes(300));
     EXPECT_EQ(fs->readFile(entryNamed(entries, "NEW.COM")), patternBytes(3000));
     expectConsistent(*fs);
+}
+
+// LiteDOS frees whole clusters: a file whose chain ends in the last free sector of another
+// file's cluster cannot be deleted without freeing the other file's sectors too.
+TEST(Dos2Ownership, LiteDosRefusesToFreeASharedCluster) {
+    Dos2Builder disk(Dos2Variant::LiteDos, 128, 720, 4);
+    disk.addFile("A.COM", patternBytes(300));  // three sectors of one cluster
+    const std::uint32_t spare = disk.sectorsOf("A.COM").back() + 1;
+    disk.addFile("B.COM", patternBytes(100), {0, {spare}});
+    auto fs = disk.open();
+    const Bytes before = disk.image().data;
+    const std::string shared = "the disk is damaged: sectors " + std::to_string(spare - 3) +
+                               " and " + std::to_string(spare) +
+                               " of one cluster are used by both A.COM and B.COM";
+    EXPECT_EQ(errorOf([&] { fs->deleteFile(entryNamed(fs->listDirectory(false), "A.COM")); }),
+              shared);
+    EXPECT_EQ(errorOf([&] { fs->writeFile("", "A.COM", patternBytes(10), {}); }), shared);
+    EXPECT_EQ(disk.image().data, before);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fs/factory.h"
 #include "fs/sparta/sparta_fs.h"
 #include "image/disk_image.h"
+#include "support/error_of.h"
 #include "support/run_vorka.h"
 #include "support/sparta_check.h"
 
@@ -172,12 +173,8 @@ TEST(SpartaCorpus, RootLongerThanItsSectorsIsRefused) {
     DiskImage image = loadCorpusImage("sdx_5760sec_dd.atr");
     const auto fs = openFileSystem(image);
     EXPECT_EQ(fs->dosName(), "SpartaDOS 2.x/3.x file system");
-    try {
-        fs->listDirectory(false);
-        FAIL() << "listing succeeded";
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "file is shorter than its directory entry");
-    }
+    EXPECT_EQ(test::errorOf([&] { fs->listDirectory(false); }),
+              "file is shorter than its directory entry");
 }
 
 // Byte 7 of this disk's boot sector is 0x40, so the SpartaDOS test does not take it.

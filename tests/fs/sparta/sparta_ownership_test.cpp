@@ -6,6 +6,7 @@
 
 #include "fs/sparta/sparta_fs.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/sector_owners_text.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
@@ -16,14 +17,8 @@ namespace {
 using test::describedProblems;
 using test::errorOf;
 using test::ownerName;
+using test::patternBytes;
 using test::SpartaBuilder;
-
-Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 11);
-    return bytes;
-}
 
 DirEntry entryAt(const FileSystem& fs, const std::string& path, bool deleted = false) {
     for (const DirEntry& entry : fs.listDirectory(deleted)) {
@@ -37,8 +32,8 @@ DirEntry entryAt(const FileSystem& fs, const std::string& path, bool deleted = f
 SpartaBuilder treeDisk() {
     SpartaBuilder disk(128, 720);
     disk.addDirectory("GAMES");
-    disk.addFile("GAMES\\A.COM", pattern(200, 1));
-    disk.addFile("B.COM", pattern(300, 2));
+    disk.addFile("GAMES\\A.COM", patternBytes(200, 1));
+    disk.addFile("B.COM", patternBytes(300, 2));
     return disk;
 }
 
@@ -134,19 +129,19 @@ TEST(SpartaOwnership, DamageIsNamed) {
 // allocate nothing still go ahead elsewhere.
 TEST(SpartaOwnership, UnreadableDirectoryStopsOnlyAllocation) {
     SpartaBuilder disk = treeDisk();
-    disk.addFile("C.COM", pattern(10, 3), {}, 0x10);
+    disk.addFile("C.COM", patternBytes(10, 3), {}, 0x10);
     disk.sector(8)[3] = 5;  // GAMES's header length
     SpartaFs fs(disk.image());
     const std::string hidden = "the disk is damaged: directory GAMES cannot be read";
     const Bytes before = disk.image().data;
-    EXPECT_EQ(errorOf([&] { fs.writeFile("", "NEW", pattern(10), {}); }), hidden);
+    EXPECT_EQ(errorOf([&] { fs.writeFile("", "NEW", patternBytes(10), {}); }), hidden);
     EXPECT_EQ(errorOf([&] { fs.makeDirectory("", "NEW", {}); }), hidden);
     EXPECT_EQ(errorOf([&] { fs.clearFreeSpace(); }), hidden);
     EXPECT_EQ(disk.image().data, before);
     fs.renameFile(entryAt(fs, "B.COM"), "D.COM");
     fs.undeleteFile(entryAt(fs, "C.COM", true));
     fs.deleteFile(entryAt(fs, "D.COM"));
-    EXPECT_EQ(fs.readFile(entryAt(fs, "C.COM")), pattern(10, 3));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "C.COM")), patternBytes(10, 3));
 }
 
 // A bitmap that calls everything free, its own sector and the boot sectors included: what is
@@ -156,11 +151,11 @@ TEST(SpartaOwnership, OwnedSectorsTheBitmapCallsFreeAreKept) {
     for (std::uint32_t n = 0; n < 720; ++n)
         disk.setFree(n, true);
     SpartaFs fs(disk.image());
-    fs.writeFile("GAMES", "NEW.COM", pattern(1000, 4), {});
+    fs.writeFile("GAMES", "NEW.COM", patternBytes(1000, 4), {});
     EXPECT_EQ(test::checkSpartaDisk(disk.image()), std::vector<std::string>{});
-    EXPECT_EQ(fs.readFile(entryAt(fs, "GAMES\\A.COM")), pattern(200, 1));
-    EXPECT_EQ(fs.readFile(entryAt(fs, "B.COM")), pattern(300, 2));
-    EXPECT_EQ(fs.readFile(entryAt(fs, "GAMES\\NEW.COM")), pattern(1000, 4));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "GAMES\\A.COM")), patternBytes(200, 1));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "B.COM")), patternBytes(300, 2));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "GAMES\\NEW.COM")), patternBytes(1000, 4));
 }
 
 // A directory with a hole among its sectors would need a new sector to be written back, which
@@ -168,7 +163,7 @@ TEST(SpartaOwnership, OwnedSectorsTheBitmapCallsFreeAreKept) {
 TEST(SpartaOwnership, DirectoryWithAHoleIsNotRewritten) {
     SpartaBuilder disk = treeDisk();
     for (int i = 0; i < 12; ++i)  // 14 entries: three sectors
-        disk.addFile("GAMES\\F" + std::to_string(i), pattern(10));
+        disk.addFile("GAMES\\F" + std::to_string(i), patternBytes(10));
     ASSERT_EQ(disk.dataSectors("GAMES").size(), 3u);
     putLe16(disk.sector(disk.mapSectors("GAMES")[0]).data() + 6, 0);  // the second one
     SpartaFs fs(disk.image());
