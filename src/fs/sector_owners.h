@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace atr {
@@ -89,6 +90,29 @@ private:
     std::vector<std::size_t> firstConflict_;  // by Id: index into conflicts_, or none
     std::vector<Damage> damages_;
     std::string hiddenOwners_;  // what makes the record incomplete, "" if nothing
+};
+
+// What a walk that builds a SectorOwners record has seen: the sectors the current chain passed
+// (a second pass is a loop) and the directories already entered (each is walked once).
+class OwnerWalkMarks {
+public:
+    explicit OwnerWalkMarks(std::uint32_t sectorCount)
+        : passedBy_(std::size_t{sectorCount} + 1, 0), entered_(std::size_t{sectorCount} + 1) {}
+
+    void startChain() { ++chain_; }
+    // False when the current chain passed sector n before; n must be on the disk.
+    bool pass(std::uint32_t n) { return std::exchange(passedBy_[n], chain_) != chain_; }
+    // False when the directory at sector n was entered before; n must be on the disk.
+    bool enter(std::uint32_t n) {
+        if (entered_[n]) return false;
+        entered_[n] = true;
+        return true;
+    }
+
+private:
+    std::vector<std::uint32_t> passedBy_;  // by sector: the last chain that passed it
+    std::uint32_t chain_ = 0;
+    std::vector<bool> entered_;
 };
 
 }  // namespace atr

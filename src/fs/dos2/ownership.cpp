@@ -29,8 +29,7 @@ struct Dos2Fs::OwnerWalk {
         : fs(engine),
           sectorCount(engine.image->sectorCount),
           owners(sectorCount),
-          passedBy(std::size_t{sectorCount} + 1, 0),
-          entered(std::size_t{sectorCount} + 1, false) {}
+          marks(sectorCount) {}
 
     void claimSystemSectors() {
         const auto boot = owners.add({Kind::Boot, "the boot sectors"});
@@ -46,17 +45,16 @@ struct Dos2Fs::OwnerWalk {
         const auto root = owners.add({Kind::Directory, "the root directory", 0});
         for (const std::uint32_t s : fs.dirSectors(0))
             owners.claim(s, root);
-        if (rootFirstSector <= sectorCount) entered[rootFirstSector] = true;
+        if (rootFirstSector <= sectorCount) marks.enter(rootFirstSector);
     }
 
     // The chain is followed through sectors that others own too, as far as it goes: all of them
     // are this file's as well.
     void claimChain(std::uint32_t first, bool wideLinks, SectorOwners::Id file) {
-        ++walk;
+        marks.startChain();
         for (std::uint32_t s = first; s != 0; s = fs.nextSector(fs.sectorBytes(s), wideLinks)) {
             if (s > sectorCount) return owners.addDamage(file, "has a chain that leaves the disk");
-            if (passedBy[s] == walk) return owners.addDamage(file, "has a chain that loops");
-            passedBy[s] = walk;
+            if (!marks.pass(s)) return owners.addDamage(file, "has a chain that loops");
             owners.claim(s, file);
         }
     }
@@ -81,8 +79,7 @@ struct Dos2Fs::OwnerWalk {
                 owners.add({Kind::Directory, "directory " + path, first, directory, n}));
             const bool inside = first != 0 && first + subdirectorySectors - 1 <= fs.maxSector_ &&
                                 first + subdirectorySectors - 1 <= sectorCount;
-            if (inside && !entered[first]) {
-                entered[first] = true;
+            if (inside && marks.enter(first)) {
                 pending.push_back({first, path + "\\"});
             }
         }
@@ -102,9 +99,7 @@ struct Dos2Fs::OwnerWalk {
     const Dos2Fs& fs;
     std::uint32_t sectorCount;
     SectorOwners owners;
-    std::vector<std::uint32_t> passedBy;  // by sector: the last chain walk that passed it
-    std::uint32_t walk = 0;
-    std::vector<bool> entered;  // by first sector: directories whose entries are walked
+    OwnerWalkMarks marks;  // directories by their first sector
     std::vector<std::pair<std::uint32_t, std::string>> pending;
 };
 

@@ -25,8 +25,7 @@ struct SpartaFs::OwnerWalk {
         : disk(spartaDisk),
           sectorCount(spartaDisk.sectorCount()),
           owners(sectorCount),
-          passedBy(std::size_t{sectorCount} + 1, 0),
-          entered(std::size_t{sectorCount} + 1, false) {}
+          marks(sectorCount) {}
 
     struct Directory {
         std::uint32_t map;
@@ -47,7 +46,7 @@ struct SpartaFs::OwnerWalk {
     // The map chain, followed through maps that others own too, and the data sectors its maps
     // name. Returns the data sectors; wholeChain says whether the chain ended properly.
     SectorList claimStructure(std::uint32_t firstMap, SectorOwners::Id owner, bool& wholeChain) {
-        ++walk;
+        marks.startChain();
         SectorList chain;
         wholeChain = false;
         for (std::uint32_t m = firstMap;; m = disk.nextMap(m)) {
@@ -59,11 +58,10 @@ struct SpartaFs::OwnerWalk {
                 owners.addDamage(owner, "has a sector map that leaves the disk");
                 break;
             }
-            if (passedBy[m] == walk) {
+            if (!marks.pass(m)) {
                 owners.addDamage(owner, "has a sector map that loops");
                 break;
             }
-            passedBy[m] = walk;
             owners.claim(m, owner);
             chain.push_back(m);
         }
@@ -77,8 +75,7 @@ struct SpartaFs::OwnerWalk {
     void addDirectory(std::uint32_t map, const std::string& prefix, SectorOwners::Id owner) {
         bool wholeChain = false;
         SectorList data = claimStructure(map, owner, wholeChain);
-        if (map == 0 || map > sectorCount || entered[map]) return;
-        entered[map] = true;
+        if (map == 0 || map > sectorCount || !marks.enter(map)) return;
         pending.push_back({map, prefix, owner, std::move(data), wholeChain});
     }
 
@@ -126,9 +123,7 @@ struct SpartaFs::OwnerWalk {
     const SpartaDisk& disk;
     std::uint32_t sectorCount;
     SectorOwners owners;
-    std::vector<std::uint32_t> passedBy;  // by sector: the last chain walk that passed it
-    std::uint32_t walk = 0;
-    std::vector<bool> entered;  // by first map sector: directories whose entries are walked
+    OwnerWalkMarks marks;  // directories by their first map sector
     std::vector<Directory> pending;
 };
 
