@@ -50,6 +50,8 @@ public:
     std::uint64_t tapeLength = 0;
     bool fullSizeBootSectors = false;
     DroppedProtection protection;
+    // What the last load found odd about the file and how it was read; printed once.
+    std::vector<std::string> loadWarnings;
 
     void loadFile(const std::filesystem::path& path);
     // The format is found by the bytes first; `name` (its extension) decides only for bytes

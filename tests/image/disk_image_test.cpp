@@ -106,19 +106,45 @@ TEST(DiskImage, SectorsOutsideTheDiskAreRefused) {
     EXPECT_EQ(errorOf([&] { image.sectorOffset(721); }), "sector 721 out of range");
 }
 
-TEST(DiskImage, DeclaredSizePadsOrCutsTheBody) {
-    DiskImage padded;
-    padded.loadBytes(atrFile(128, 100 * 128, 720 * 128));
-    EXPECT_EQ(padded.sectorCount, 720u);
-    EXPECT_EQ(padded.sector(720)[0], 0);
-
-    DiskImage cut;
-    cut.loadBytes(atrFile(128, 720 * 128, 10 * 128));
-    EXPECT_EQ(cut.sectorCount, 10u);
-
-    DiskImage undeclared;
-    undeclared.loadBytes(atrFile(128, 30 * 128, 0));
-    EXPECT_EQ(undeclared.sectorCount, 30u);
+// A declared size beyond the body would add sectors the file never held (a damaged size field
+// may declare megabytes), so only a partly held last sector is completed.
+TEST(DiskImage, DeclaredSizeCutsTheBodyOrCompletesItsLastSector) {
+    struct Case {
+        std::uint16_t sectorSize;
+        std::size_t dataBytes;
+        std::size_t declaredBytes;
+        std::uint32_t sectors;
+        bool warned;
+    };
+    const Case cases[] = {
+        {128, 720 * 128, 10 * 128, 10, false},                 // cut to the declared size
+        {128, 30 * 128, 0, 30, false},                         // nothing declared
+        {128, 720 * 128 - 100, 720 * 128, 720, false},         // last sector completed
+        {256, 720 * 256 - 200, 720 * 256, 720, false},         // and its layout kept
+        {128, 100 * 128, 720 * 128, 100, true},                // whole sectors are not invented
+        {128, 720 * 128, 23160832, 720, true},                 // a stray high byte of the size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dataBytes << " bytes, " << c.declaredBytes);
+        DiskImage image;
+        image.loadBytes(atrFile(c.sectorSize, c.dataBytes, c.declaredBytes));
+        EXPECT_EQ(image.sectorCount, c.sectors);
+        EXPECT_EQ(image.loadWarnings.size(), c.warned ? 1u : 0u);
+        if (c.sectors == 720 && c.dataBytes < 720u * c.sectorSize) {
+            EXPECT_EQ(image.sector(720).back(), 0);
+        }
+        // Saved, the header tells the size of what was loaded.
+        const Bytes saved = image.toBytes();
+        EXPECT_EQ(saved.size(), 16 + image.data.size());
+        EXPECT_EQ((le16(&saved[2]) + 65536u * saved[6]) * 16u, image.data.size());
+    }
+    DiskImage damaged;
+    damaged.loadBytes(atrFile(128, 100 * 128, 720 * 128));
+    EXPECT_EQ(damaged.loadWarnings.front(),
+              "the ATR header declares 92160 bytes, the file holds 12800; only the sectors it "
+              "holds are used");
+    damaged.loadBytes(atrFile(128, 720 * 128));
+    EXPECT_TRUE(damaged.loadWarnings.empty());
 }
 
 TEST(DiskImage, RejectsWhatIsNoUsableAtr) {

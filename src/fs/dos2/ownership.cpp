@@ -20,7 +20,6 @@ using Kind = SectorOwners::Kind;
 // DOS 1 boots from sector 1 alone and keeps files from sector 2 on; the others boot from three.
 constexpr std::uint32_t dos1BootSectors = 1;
 constexpr std::uint32_t bootSectors = 3;
-constexpr std::uint32_t subdirectorySectors = 8;
 
 }  // namespace
 
@@ -49,14 +48,14 @@ struct Dos2Fs::OwnerWalk {
     }
 
     // The chain is followed through sectors that others own too, as far as it goes: all of them
-    // are this file's as well.
-    void claimChain(std::uint32_t first, bool wideLinks, SectorOwners::Id file) {
-        marks.startChain();
-        for (std::uint32_t s = first; s != 0; s = fs.nextSector(fs.sectorBytes(s), wideLinks)) {
-            if (s > sectorCount) return owners.addDamage(file, "has a chain that leaves the disk");
-            if (!marks.pass(s)) return owners.addDamage(file, "has a chain that loops");
+    // are this file's as well. One left open for writing ends where others' sectors begin.
+    void claimChain(const std::uint8_t* entry, SectorOwners::Id file) {
+        const ChainWalk chain = fs.fileChain(entry);
+        for (const std::uint32_t s : chain.sectors)
             owners.claim(s, file);
-        }
+        if (!chain.broken || isLeftOpen(entry[0])) return;
+        owners.addDamage(
+            file, chain.leftDisk ? "has a chain that leaves the disk" : "has a chain that loops");
     }
 
     void walkDirectory(std::uint32_t directory, const std::string& prefix) {
@@ -68,18 +67,15 @@ struct Dos2Fs::OwnerWalk {
             if (flags & flagDeleted) continue;
             const std::string path = prefix + displayName(entry + 5, entry + 13);
             const std::uint32_t first = le16(entry + 3);
-            if (!fs.isDirectoryFlag(flags)) {
-                claimChain(first, fs.linksOfEntryAreWide(flags),
-                           owners.add({Kind::File, path, 0, directory, n}));
+            if (!fs.isDirectoryEntry(entry)) {
+                claimChain(entry, owners.add({Kind::File, path, 0, directory, n}));
                 continue;
             }
             // A directory at sector 0 still owns sectors 1-7: deleting its entry would free them.
             owners.claimRun(
-                first, subdirectorySectors,
+                first, directorySectors,
                 owners.add({Kind::Directory, "directory " + path, first, directory, n}));
-            const bool inside = first != 0 && first + subdirectorySectors - 1 <= fs.maxSector_ &&
-                                first + subdirectorySectors - 1 <= sectorCount;
-            if (inside && marks.enter(first)) {
+            if (fs.isEnterable(first, directory) && marks.enter(first)) {
                 pending.push_back({first, path + "\\"});
             }
         }

@@ -11,7 +11,7 @@ namespace atr {
 using namespace sparta;
 
 void SpartaFs::doDeleteFile(const DirEntry& entry) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     const SectorOwners owners = ownersForChange(entry.dirLocation, false);
     Located located = locate(entry);
     requireDeletable(located, owners);
@@ -60,7 +60,7 @@ void SpartaFs::deleteAt(Located& entry) {
 }
 
 void SpartaFs::doUndeleteFile(const DirEntry& entry) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     const SectorOwners owners = ownersForChange(entry.dirLocation, false);
     Located located = locate(entry);
     const std::uint8_t status = located.status();
@@ -105,7 +105,7 @@ void SpartaFs::doUndeleteFile(const DirEntry& entry) {
 }
 
 void SpartaFs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     ownersForChange(entry.dirLocation, false);  // for its refusals
     Located located = locate(entry);
     const std::string fields = nameFields(atariName);

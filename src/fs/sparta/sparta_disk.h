@@ -16,6 +16,12 @@ namespace atr::sparta {
 
 using SectorList = std::vector<std::uint32_t>;
 
+// A directory's length as its header gives it, and the bytes its sector map holds.
+struct DirectoryLength {
+    std::uint32_t declared;
+    std::uint32_t held;
+};
+
 class SpartaDisk {
 public:
     explicit SpartaDisk(DiskImage& image);
@@ -46,8 +52,9 @@ public:
     // A directory's whole contents, header included; "damaged directory" when unreadable.
     Bytes readDirectory(std::uint32_t firstMap) const;
     Bytes readDirectorySectors(const SectorList& data) const;
-    // As much of a directory as its data sectors hold, where its header claims more.
-    Bytes readAvailableDirectory(const SectorList& data) const;
+    // "damaged directory" when the header is missing or its length impossible.
+    DirectoryLength directoryLength(std::uint32_t firstMap) const;
+    DirectoryLength directoryLength(const SectorList& data) const;
     // readDirectory for a directory about to change: one whose maps or sectors reach into the
     // boot sectors or off the disk, or that has a hole, is refused before anything is written,
     // so that its rewrite can never land on sectors 1-3 and never needs a new sector.
@@ -76,8 +83,6 @@ private:
         return std::as_const(*image_).sector(n);
     }
     std::span<const std::uint8_t> boot() const { return readSector(1); }
-    // The length a directory's header gives; "damaged directory" when it cannot be one.
-    std::uint32_t directoryLength(const SectorList& data) const;
     struct BitPosition {
         std::uint32_t sector;
         std::uint32_t offset;

@@ -18,7 +18,9 @@ public:
     std::string dosName() const override;
     bool hasSubdirectories() const override { return true; }
     bool hasTimestamps() const override { return true; }
-    bool isReadOnly() const override { return false; }
+    // Changes are refused on SpartaDOS 1.1 disks (which still answer false here) and on disks of
+    // 512-byte sectors, which are only read.
+    bool isReadOnly() const override { return disk_.sectorSize() == 512; }
     std::string volumeName() const override { return disk_.volumeName(); }
     std::vector<DirEntry> listDirectory(bool includeDeleted) const override;
     Bytes readFile(const DirEntry& entry) const override;
@@ -33,6 +35,9 @@ public:
     // place, with empty directories of these names in its root.
     static void format(DiskImage& image, const std::string& volumeName,
                        const std::vector<std::string>& rootDirectories);  // format.cpp
+
+    // One text for each directory whose header claims more bytes than its sector map holds.
+    std::vector<std::string> shortDirectoryWarnings() const;
 
 private:
     void doWriteFile(const std::string& dirPath, const std::string& atariName,
@@ -61,7 +66,7 @@ private:
     // The first map sector of the directory with this full path ("" is the root).
     std::uint32_t findDirectory(const std::string& dirPath) const;
     Located locate(const DirEntry& entry) const;
-    void refuseVersion11() const;
+    void refuseReadOnlyDisk() const;
     // The owners of every sector, for a change of the directory with this first map: refused
     // when a sector of the directory is shared, and for a change that allocates, when some
     // directory cannot be read, as the owners of its files are not known then.

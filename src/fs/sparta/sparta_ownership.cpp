@@ -79,12 +79,12 @@ struct SpartaFs::OwnerWalk {
         pending.push_back({map, prefix, owner, std::move(data), wholeChain});
     }
 
-    // A directory is read as far as its sectors go, even where its header claims more, so that
-    // every entry that is there is known. One whose entries cannot all be found hides owners.
+    // A directory is read as the listing reads it. One whose entries cannot all be found hides
+    // owners.
     void walkDirectory(const Directory& directory) {
         Bytes bytes;
         try {
-            bytes = disk.readAvailableDirectory(directory.data);
+            bytes = disk.readDirectorySectors(directory.data);
         } catch (const AtrError&) {
             owners.addDamage(directory.owner, "cannot be read", true);
             return;

@@ -31,7 +31,7 @@ void requireRoomForEntry(const Bytes& directory) {
 
 void SpartaFs::doWriteFile(const std::string& dirPath, const std::string& atariName,
                            const Bytes& contents, const fileTime& time) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     const std::uint32_t directoryMap = findDirectory(dirPath);
     const SectorOwners owners = ownersForChange(directoryMap, true);
     const std::string fields = nameFields(atariName);
@@ -102,7 +102,7 @@ void SpartaFs::updateDosFilePointer(bool replacedDosFile, std::uint32_t director
 
 void SpartaFs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
                                const fileTime& time) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     const std::uint32_t parentMap = findDirectory(dirPath);
     const SectorOwners owners = ownersForChange(parentMap, true);
     const std::string fields = nameFields(atariName);

@@ -343,7 +343,8 @@ TEST(BootFsTest, CorpusBootDisks) {
         {"atr-boot/kboot_xex_loader.atr", 3, 3456},
         {"atr-boot/respeqt_diag_14sec.atr", 14, 1792},
         {"atr-boot/respeqt_diag_ext_17sec.atr", 17, 2176},
-        {"atr-damaged/header_size_mismatch_4sec.atr", 4, 92160},
+        // Its header declares 720 sectors; the file holds 4.
+        {"atr-damaged/header_size_mismatch_4sec.atr", 4, 512},
     };
     for (const Disk& disk : disks) {
         DiskImage image;

@@ -236,6 +236,39 @@ TEST(Dos2Write, MyDosDirectories) {
     EXPECT_EQ(fs->freeSectors(), 708u - 8u);
 }
 
+// Deleting clears a directory's flag to 0x80 but keeps its count of 8 and its sectors: undeleted,
+// it is a directory again, not a file of directory bytes. An 8-sector file stays a file.
+TEST(Dos2Write, UndeletedDirectoryIsADirectoryAgain) {
+    Dos2Builder disk(Dos2Variant::MyDos);
+    const std::uint32_t games = disk.addDirectory("GAMES");
+    disk.addFile("GAMES\\PAC.COM", patternBytes(500, 1));
+    disk.addFile("EIGHT.DAT", patternBytes(8 * 125, 2));
+    auto fs = disk.open();
+    const std::uint32_t freeBefore = fs->freeSectors();
+    fs->deleteFile(entryNamed(fs->listDirectory(false), "GAMES\\PAC.COM"));
+    fs->deleteFile(entryNamed(fs->listDirectory(false), "GAMES"));
+    fs->deleteFile(entryNamed(fs->listDirectory(false), "EIGHT.DAT"));
+
+    fs->undeleteFile(entryNamed(fs->listDirectory(true), "GAMES"));
+    fs->undeleteFile(entryNamed(fs->listDirectory(true), "EIGHT.DAT"));
+    EXPECT_EQ((std::vector<int>{disk.sector(361)[0], disk.sector(361)[16]}),
+              (std::vector<int>{0x10, 0x42}));
+    fs->undeleteFile(entryNamed(fs->listDirectory(true), "GAMES\\PAC.COM"));
+    EXPECT_EQ(fs->freeSectors(), freeBefore);
+    const auto entries = fs->listDirectory(false);
+    EXPECT_TRUE(entryNamed(entries, "GAMES").isDirectory);
+    EXPECT_EQ(fs->readFile(entryNamed(entries, "GAMES\\PAC.COM")), patternBytes(500, 1));
+    EXPECT_EQ(fs->readFile(entryNamed(entries, "EIGHT.DAT")), patternBytes(8 * 125, 2));
+    expectConsistent(*fs);
+
+    // A sector taken in between: refused like a file's.
+    fs->deleteFile(entryNamed(entries, "GAMES\\PAC.COM"));
+    fs->deleteFile(entryNamed(fs->listDirectory(false), "GAMES"));
+    dos2SetFree(disk.image(), Dos2Variant::MyDos, games + 3, false);
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(entryNamed(fs->listDirectory(true), "GAMES")); }),
+              "cannot undelete, sectors were reused");
+}
+
 TEST(Dos2Write, DirectoriesNeedEightContiguousSectors) {
     Dos2Builder disk(Dos2Variant::MyDos);
     // Leave only runs of seven free sectors.

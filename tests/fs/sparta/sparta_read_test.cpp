@@ -5,6 +5,7 @@
 
 #include "fs/engines.h"
 #include "fs/sparta/sparta_fs.h"
+#include "fs/sparta/sparta_test_util.h"
 #include "support/error_of.h"
 #include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
@@ -17,13 +18,7 @@ using test::errorOf;
 using test::patternBytes;
 
 using test::SpartaBuilder;
-
-const DirEntry& entryAt(const std::vector<DirEntry>& entries, const std::string& path) {
-    for (const DirEntry& entry : entries) {
-        if (entry.path == path) return entry;
-    }
-    throw std::runtime_error("no entry " + path);
-}
+using namespace test::sparta_util;
 
 TEST(SpartaRead, FactoryTestAndVersionNames) {
     struct Case {
