@@ -18,10 +18,12 @@
 #include "fs/sparta/sparta_fs.h"
 #include "nodos/nodos_disk_fixture.h"
 #include "support/dos2_builder.h"
+#include "support/dos2_check.h"
 #include "support/dos4_builder.h"
 #include "support/error_of.h"
 #include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
+#include "support/sparta_check.h"
 #include "support/xex_builder.h"
 
 namespace atr::test {
@@ -30,6 +32,8 @@ namespace {
 using Damage = std::function<void(DiskImage&, std::mt19937&)>;
 // An engine on the damaged image, or nullptr when it does not take the disk any more.
 using Opener = std::function<std::unique_ptr<FileSystem>(DiskImage&)>;
+// The problems that the engine's consistency checker finds.
+using Checker = std::function<std::vector<std::string>(const DiskImage&)>;
 
 // What one row starts from and how it is damaged, opened and judged.
 struct Sample {
@@ -40,6 +44,7 @@ struct Sample {
     std::vector<std::string> ownMessages;  // how the engine's messages begin; empty: any
     std::size_t largestRead = std::numeric_limits<std::size_t>::max();
     std::uint32_t fewestOpened = 0;  // engine runs that must happen, so damage hides no disk
+    Checker check;                   // for engines that have a checker
 };
 
 struct DamageCase {
@@ -94,6 +99,19 @@ Sample dos2Sample(Dos2Variant variant, std::uint16_t sectorSize, std::uint32_t s
         [variant](DiskImage& image) { return std::make_unique<Dos2Fs>(image, variant); },
     };
     sample.directory = "DIR";
+    // Left out of the checker's findings: a short sector inside a chain, as DOS 2 leaves an
+    // appended file and an undelete restores it; and sectors kept used that the checker finds no
+    // owner for, where the engine took junk behind a directory flag for entries (space lost,
+    // nothing overwritten).
+    sample.check = [variant](const DiskImage& image) {
+        DiskImage copy = image;
+        std::vector<std::string> problems = checkDos2(Dos2Fs(copy, variant));
+        std::erase_if(problems, [](const std::string& problem) {
+            return problem.find(" has count byte ") != std::string::npos ||
+                   problem.ends_with(" is marked used but nothing owns it");
+        });
+        return problems;
+    };
     return sample;
 }
 
@@ -152,7 +170,9 @@ Sample spartaSample(std::uint16_t sectorSize) {
         "cannot undelete, sectors were reused",
         "SpartaDOS 1.1 disks are read-only",
         "directory entry not found",
+        "the disk is damaged: ",
     };
+    sample.check = checkSpartaDisk;
     return sample;
 }
 
@@ -286,6 +306,46 @@ TEST_P(EngineDamage, EveryOperationWorksOrFailsWithAnError) {
         }
     }
     EXPECT_GE(opened, sample.fewestOpened);
+}
+
+// Whatever damage a disk had before, a change that succeeds adds no problem that the checker
+// did not find before it: it never writes through one structure into another.
+TEST_P(EngineDamage, SuccessfulChangesAddNoProblems) {
+    const Sample sample = GetParam().sample();
+    if (!sample.check) GTEST_SKIP() << "no checker for this engine";
+    for (std::uint32_t seed = 1; seed <= GetParam().seeds && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        DiskImage image = sample.image;
+        std::mt19937 rng(seed);
+        sample.damage(image, rng);
+        const std::unique_ptr<FileSystem> fs = sample.engines.back()(image);
+        const std::function<void()> changes[] = {
+            [&] { fs->writeFile("", "NEW.COM", patternBytes(2000), {}); },
+            [&] { fs->writeFile(sample.directory, "F3", patternBytes(300, 2), {}); },
+            [&] { fs->makeDirectory("", "NEWDIR", {}); },
+            [&] { fs->deleteFile(fs->listDirectory(false).at(2)); },
+            [&] {
+                for (const DirEntry& entry : fs->listDirectory(true)) {
+                    if (entry.isDeleted) return fs->undeleteFile(entry);
+                }
+            },
+            [&] { fs->clearFreeSpace(); },
+        };
+        for (std::size_t n = 0; n < std::size(changes); ++n) {
+            SCOPED_TRACE("change " + std::to_string(n));
+            const std::vector<std::string> before = sample.check(image);
+
+            try {
+                changes[n]();
+            } catch (const std::exception&) {  // AtrError, or too few entries for the change
+                continue;
+            }
+            for (const std::string& problem : sample.check(image)) {
+                EXPECT_NE(std::find(before.begin(), before.end(), problem), before.end())
+                    << problem;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@ using namespace dos2;
 
 void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     requireWritable();
+    const SectorOwners owners = ownersForChange(entry.dirLocation);
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const std::uint8_t flags = slot[0];
     if (flags == 0 || (flags & flagDeleted)) throw AtrError("file already deleted");
@@ -28,11 +29,14 @@ void Dos2Fs::doDeleteFile(const DirEntry& entry) {
         throw AtrError("damaged directory: " + entry.fileName);
     }
     if (directory && hasLiveEntry(first)) throw AtrError("directory not empty");
+    requireReleasable(owners, entry.dirLocation, entry.entryIndex);
+    prepareMapChange(owners);
     releaseEntry(slot);
 }
 
 void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     requireWritable();
+    const SectorOwners owners = ownersForChange(entry.dirLocation);
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     if ((slot[0] & flagDeleted) == 0) throw AtrError("file is not deleted");
     const NameFields name{std::string(slot + 5, slot + 13), std::string(slot + 13, slot + 16)};
@@ -46,7 +50,7 @@ void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     if (wasDirectory(slot, wide)) {
         std::vector<std::uint32_t> sectors(directorySectors);
         std::iota(sectors.begin(), sectors.end(), first);
-        reclaimSectors(sectors);
+        reclaimSectors(owners, sectors, false);
         slot[0] = flagMyDosDirectory;
         updateFreeCounts();
         return;
@@ -57,23 +61,35 @@ void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     if (chain.broken || (chain.sectors.empty() && !emptyWithoutSectors)) {
         throw AtrError("cannot undelete, sector chain is broken");
     }
-    reclaimSectors(chain.sectors);
+    reclaimSectors(owners, chain.sectors, !wide);
     slot[0] = liveFlags(chain.sectors, wide);
     putLe16(slot + 1, static_cast<std::uint32_t>(chain.sectors.size()));  // +1 sector count
     updateFreeCounts();
 }
 
-void Dos2Fs::reclaimSectors(const std::vector<std::uint32_t>& sectors) {
+void Dos2Fs::reclaimSectors(const SectorOwners& owners, const std::vector<std::uint32_t>& sectors,
+                            bool fileNumberLinks) {
     const std::uint32_t limit = sectorLimit();
-    const bool reused = std::any_of(sectors.begin(), sectors.end(),
-                                    [&](std::uint32_t s) { return s > limit || !isFree(s); });
+    // With file-number links each sector names its file: one naming another than the first
+    // sector does was taken by a later file, even when that file is gone again and the map calls
+    // it free. (Some tools write 0 for every file, so the number is not held against the slot.)
+    const auto fileNumber = [this](std::uint32_t s) {
+        const auto bytes = sectorBytes(s);
+        return bytes[bytes.size() - 3] >> 2;
+    };
+    const bool reused = std::any_of(sectors.begin(), sectors.end(), [&](std::uint32_t s) {
+        return s > limit || !isFree(s) || owners.ownerOf(s) != SectorOwners::nobody ||
+               (fileNumberLinks && fileNumber(s) != fileNumber(sectors.front()));
+    });
     if (reused) throw AtrError("cannot undelete, sectors were reused");
+    prepareMapChange(owners);
     for (std::uint32_t s : sectors)
         markUsed(s);
 }
 
 void Dos2Fs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
     requireWritable();
+    ownersForChange(entry.dirLocation);  // for its refusals
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const NameFields name = splitAtariName(atariName);
     if (findLiveByName(entry.dirLocation, name, entry.entryIndex)) {

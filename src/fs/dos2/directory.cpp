@@ -4,6 +4,7 @@
 //   +1 sector count, +3 first sector, +5 name (8 bytes), +13 extension (3 bytes)
 // The root is sectors 361-368 (LiteDOS: see rootSectors); a MyDOS subdirectory is the 8 sectors
 // from its entry's first sector.
+#include <algorithm>
 #include <cstring>
 
 #include "fs/dos2/dos2_fs.h"
@@ -120,6 +121,17 @@ int Dos2Fs::findFreeSlot(std::uint32_t directory) const {
         if (flags == 0 || (flags & flagDeleted)) return static_cast<int>(n);
     }
     return -1;
+}
+
+// Behind a never-used slot may lie anything (a directory is read only up to its first flag 0);
+// bytes there must not become entries when the slot before them is taken.
+std::uint8_t* Dos2Fs::takeSlot(std::uint32_t directory, std::uint32_t slot) {
+    std::uint8_t* entry = entryAt(directory, slot);
+    if (entry[0] == 0 && slot + 1 < slotCount(directory)) {
+        std::uint8_t* behind = entryAt(directory, slot + 1);
+        if (behind[0] != 0) std::fill_n(behind, entrySize, 0);
+    }
+    return entry;
 }
 
 DirEntry Dos2Fs::entryRecord(const std::uint8_t* entry, std::uint32_t directory, std::uint32_t n,

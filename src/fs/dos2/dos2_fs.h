@@ -17,6 +17,7 @@
 
 #include "fs/dos2/dos2_variant.h"
 #include "fs/file_system.h"
+#include "fs/sector_owners.h"
 
 namespace atr {
 
@@ -62,6 +63,9 @@ public:
     // The link format of the volume: for new files and for guessing that of deleted ones.
     bool usesWideLinks() const;
     bool isFree(std::uint32_t s) const;
+    // Who owns each sector: the boot sectors, the VTOC, every directory and every live file;
+    // sectors used twice are conflicts (ownership.cpp).
+    SectorOwners sectorOwners() const;
 
 private:
     // Files on file-number links only take sectors up to 1023.
@@ -91,6 +95,8 @@ private:
         std::uint8_t mask;
     };
 
+    struct OwnerWalk;
+
     // directory.cpp
     std::vector<std::uint32_t> dirSectors(std::uint32_t directory) const;
     std::uint32_t slotCount(std::uint32_t directory) const;
@@ -101,6 +107,9 @@ private:
                                                 std::uint32_t skipSlot = noSlot) const;
     bool hasLiveEntry(std::uint32_t directory) const;
     int findFreeSlot(std::uint32_t directory) const;
+    // The entry at a slot that findFreeSlot gave, about to be written: when it was never used,
+    // the slot behind it is cleared, so that the directory still ends right after it.
+    std::uint8_t* takeSlot(std::uint32_t directory, std::uint32_t slot);
     bool linksOfEntryAreWide(std::uint8_t flags) const;
     Tree walkTree(bool includeDeleted) const;
     void listInto(Tree& tree, std::uint32_t directory, int depth, const std::string& prefix,
@@ -149,14 +158,27 @@ private:
     bool isClusterFree(std::uint32_t cluster) const;
     std::uint32_t countFree(std::uint32_t from, std::uint32_t to) const;
 
+    // ownership.cpp. The owners of every sector, for a change of this directory: refused when
+    // a sector of the directory is shared with anything.
+    SectorOwners ownersForChange(std::uint32_t directory) const;
+    // Refuses when the VTOC shares a sector with anything, and marks used every sector that
+    // something owns but the map calls free.
+    void prepareMapChange(const SectorOwners& owners);
+    // The refusals of freeing the live entry at this slot: a sector of it shared with anything,
+    // or (LiteDOS, which frees whole clusters) a cluster it shares with another owner.
+    void requireReleasable(const SectorOwners& owners, std::uint32_t directory,
+                           std::uint32_t slot) const;
+
     // writing helpers. allocate takes the lowest free sectors (LiteDOS: of whole free clusters)
     // that a link of the given format can name, marks them used and returns them in ascending
     // order, or fails with "disk full" marking nothing.
     std::vector<std::uint32_t> allocate(std::uint32_t count, bool wideLinks);
     void requireWritable() const;
     void releaseEntry(std::uint8_t* entry);
-    // Marks the sectors of an entry being undeleted used, or fails when one was reused.
-    void reclaimSectors(const std::vector<std::uint32_t>& sectors);
+    // Marks the sectors of an entry being undeleted used, or fails when one was reused: owned by
+    // anything, used in the map, or (with file-number links) naming another file.
+    void reclaimSectors(const SectorOwners& owners, const std::vector<std::uint32_t>& sectors,
+                        bool fileNumberLinks);
     void writeChain(const std::vector<std::uint32_t>& sectors, const Bytes& contents,
                     std::uint32_t slot, bool wideLinks);
     void updateBootSector(std::uint32_t firstSector);

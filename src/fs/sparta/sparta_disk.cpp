@@ -39,11 +39,19 @@ std::string SpartaDisk::volumeName() const {
     return name;
 }
 
+std::pair<std::uint32_t, std::uint32_t> SpartaDisk::bitmapLocation() const {
+    return {le16(boot().data() + bootFirstBitmap), boot()[bootBitmapCount]};
+}
+
+std::uint32_t SpartaDisk::nextMap(std::uint32_t m) const {
+    return le16(readSector(m).data() + mapNext);
+}
+
 SectorList SpartaDisk::mapChain(std::uint32_t firstMap) const {
     SectorList chain;
     std::unordered_set<std::uint32_t> visited;
     // Each pass adds a new sector of the disk, so the walk ends after at most N steps.
-    for (std::uint32_t m = firstMap; m != 0; m = le16(readSector(m).data() + mapNext)) {
+    for (std::uint32_t m = firstMap; m != 0; m = nextMap(m)) {
         if (m > sectorCount_ || !visited.insert(m).second) throw AtrError("damaged sector map");
         chain.push_back(m);
     }
@@ -133,7 +141,13 @@ Bytes SpartaDisk::readWritableDirectory(std::uint32_t firstMap) const {
         std::any_of(data.begin(), data.end(), offDisk)) {
         throw AtrError("damaged directory");
     }
-    return readDirectorySectors(data);
+    Bytes directory = readDirectorySectors(data);
+    const std::size_t used = (directory.size() + sectorSize_ - 1) / sectorSize_;
+    if (std::find(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(used), 0) !=
+        data.begin() + static_cast<std::ptrdiff_t>(used)) {
+        throw AtrError("damaged directory");
+    }
+    return directory;
 }
 
 std::uint32_t entrySlots(const Bytes& directory) {

@@ -35,10 +35,12 @@ TEST(Dos2Damage, CraftedDefectsAreReportedExactly) {
     EXPECT_EQ(errorOf([&] { fs->readFile(entryNamed(entries, "OUT.COM")); }),
               "damaged sector chain in OUT.COM");
     EXPECT_EQ(errorOf([&] { fs->writeFile("EDGE", "X", {}, {}); }), "directory not found: EDGE");
-    // Deleting a damaged file frees what its chain reached.
-    const std::uint32_t freeBefore = fs->freeSectors();
+    // Deleting a damaged file frees what its chain reached: its first two sectors.
+    const std::vector<std::uint32_t> sectors = disk.sectorsOf("OUT.COM");
     fs->deleteFile(entryNamed(entries, "OUT.COM"));
-    EXPECT_EQ(fs->freeSectors(), freeBefore + 2);
+    EXPECT_TRUE(fs->isFree(sectors[0]));
+    EXPECT_TRUE(fs->isFree(sectors[1]));
+    EXPECT_FALSE(fs->isFree(sectors[2]));
     EXPECT_EQ(errorOf([&] { fs->undeleteFile(entryNamed(fs->listDirectory(true), "OUT.COM")); }),
               "cannot undelete, sector chain is broken");
 }

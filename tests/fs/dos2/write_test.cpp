@@ -162,6 +162,21 @@ TEST(Dos2Write, DeleteThenUndeleteRestoresTheFile) {
     EXPECT_EQ(disk.image().data, afterWrite);
 }
 
+// A sector of a deleted chain that names another file was taken by a later file, even when that
+// one is deleted too and the map calls the sector free.
+TEST(Dos2Write, UndeleteRefusesSectorsThatNameAnotherFile) {
+    Dos2Builder disk(Dos2Variant::Dos2);
+    disk.addFile("A.COM", patternBytes(300));
+    disk.deleteEntry("A.COM");
+    auto middle = disk.sector(disk.sectorsOf("A.COM")[1]);
+    middle[125] = static_cast<std::uint8_t>(5 * 4 + (middle[125] & 0x03));
+    auto fs = disk.open();
+    const Bytes before = disk.image().data;
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(entryNamed(fs->listDirectory(true), "A.COM")); }),
+              "cannot undelete, sectors were reused");
+    EXPECT_EQ(disk.image().data, before);
+}
+
 TEST(Dos2Write, RefusalsOfDeleteUndeleteAndRename) {
     Dos2Builder disk(Dos2Variant::MyDos);
     disk.addFile("A.COM", patternBytes(300));

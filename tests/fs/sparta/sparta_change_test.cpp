@@ -100,12 +100,14 @@ TEST(SpartaChange, UndeleteRefusals) {
     disk.addFile("BROKEN", patternBytes(200), {}, 0x10);
     disk.addFile("LOWSECT", patternBytes(200), {}, 0x10);
     disk.addFile("TWICE", patternBytes(300), {}, 0x10);
+    disk.addFile("LONGMAP", patternBytes(300), {}, 0x10);
     SpartaFs fs(disk.image());
     const auto broken = disk.mapSectors("BROKEN")[0];
     putLe16(&disk.sector(broken)[0], broken);
     putLe16(&disk.sector(disk.mapSectors("LOWSECT")[0])[4], 3);
     const auto twice = disk.mapSectors("TWICE")[0];
     putLe16(&disk.sector(twice)[6], le16(&disk.sector(twice)[4]));
+    putLe16(&disk.sector(disk.mapSectors("LONGMAP")[0])[10], 600);  // a fourth sector for 300 bytes
     const Bytes before = disk.atrBytes();
     EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "LIVE")); }), "file is not deleted");
     EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "TWIN", true)); }),
@@ -117,6 +119,9 @@ TEST(SpartaChange, UndeleteRefusals) {
     // A sector named twice means that a later map overwrote this one.
     EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "TWICE", true)); }),
               "cannot undelete, sectors were reused");
+    // A map listing other sectors than the size needs was written over.
+    EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "LONGMAP", true)); }),
+              "cannot undelete, sector map is broken");
     EXPECT_EQ(disk.atrBytes(), before);
 }
 
@@ -223,8 +228,9 @@ TEST(SpartaChange, StaleRecordsAreRefused) {
     EXPECT_EQ(errorOf([&] { fs.undeleteFile(stale); }), "directory entry not found");
 }
 
-// A directory whose map names a boot sector is damaged: rewriting it would overwrite sectors
-// 1-3, so every change to it is refused before anything is written; reading still works.
+// A directory whose map names a boot sector shares it with the boot sectors: rewriting it would
+// overwrite sectors 1-3, so every change to it is refused before anything is written; reading
+// still works.
 TEST(SpartaChange, DirectoriesReachingIntoBootSectorsAreNotRewritten) {
     struct Damage {
         const char* what;
@@ -232,8 +238,11 @@ TEST(SpartaChange, DirectoriesReachingIntoBootSectorsAreNotRewritten) {
         std::uint8_t sector;
         const char* error;
     };
-    const Damage damages[] = {{"data sector 3", 6, 3, "damaged directory"},
-                              {"map sector 2", 0, 2, "damaged sector map"}};
+    const Damage damages[] = {
+        {"data sector 3", 6, 3,
+         "the disk is damaged: sector 3 is used by both the boot sectors and directory SUB"},
+        {"map sector 2", 0, 2,
+         "the disk is damaged: sector 2 is used by both the boot sectors and directory SUB"}};
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
         SpartaBuilder disk(128, 720);
@@ -259,16 +268,16 @@ TEST(SpartaChange, DirectoriesReachingIntoBootSectorsAreNotRewritten) {
     }
 }
 
-// A damaged map naming a boot sector does not make a delete mark that sector free.
+// A damaged map naming a boot sector: deleting the file would free that sector, so it is refused.
 TEST(SpartaChange, DeleteLeavesBootSectorsUsed) {
     SpartaBuilder disk(128, 720);
     disk.addFile("ODD", patternBytes(300));
     putLe16(&disk.sector(disk.mapSectors("ODD")[0])[6], 2);
     SpartaFs fs(disk.image());
-    const std::uint32_t freeBefore = fs.freeSectors();
-    fs.deleteFile(entryAt(fs, "ODD"));
-    EXPECT_EQ(fs.freeSectors(), freeBefore + 3);  // the map and two data sectors
-    EXPECT_EQ(disk.sector(4)[0] & 0x20, 0);       // sector 2 still used
+    const Bytes before = disk.atrBytes();
+    EXPECT_EQ(errorOf([&] { fs.deleteFile(entryAt(fs, "ODD")); }),
+              "the disk is damaged: sector 2 is used by both the boot sectors and ODD");
+    EXPECT_EQ(disk.atrBytes(), before);
 }
 
 }  // namespace

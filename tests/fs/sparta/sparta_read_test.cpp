@@ -241,7 +241,8 @@ TEST(SpartaRead, DamagedDirectories) {
         EXPECT_EQ(entries[1].path, "NEXT") << c.what;
         EXPECT_TRUE(entries[0].isDirectory) << c.what;
         EXPECT_TRUE(entries[0].isDamaged) << c.what;
-        EXPECT_EQ(errorOf([&] { fs.writeFile("SUB", "X", {}, {}); }), "damaged directory")
+        EXPECT_EQ(errorOf([&] { fs.writeFile("SUB", "X", {}, {}); }),
+                  "the disk is damaged: directory SUB cannot be read")
             << c.what;
     }
 }
