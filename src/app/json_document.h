@@ -31,7 +31,8 @@ Json diskDocument(const CommandLine& commandLine, const std::string& command);
 // and the autorun slot.
 Json entryJson(const DirEntry& entry);
 
-// [{"kind", "place", "message"}, ...] in the order found.
+// [{"kind", "place", "message"}, ...] in the order found. A check's document is diskDocument()
+// with "findings" set to this; its switch joins jsonCommands in dispatch.cpp.
 Json findingsJson(const std::vector<Finding>& findings);
 
 // Text from the disk's own bytes (a volume name): printable ASCII as it is, "%" and every other
