@@ -2,7 +2,7 @@
 # Installs with apt-get the Debian packages the build needs, when missing and running as root.
 # Usage: scripts/install-deps.sh [test]   ("test" adds what the test suite needs)
 set -eu
-packages="cmake g++ cc65 libncurses-dev libsimpleini-dev"
+packages="cmake g++ cc65 libncurses-dev libsimpleini-dev nlohmann-json3-dev"
 if [ "${1:-}" = "test" ]; then
     packages="$packages libgtest-dev"
 fi

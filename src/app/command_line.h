@@ -25,6 +25,7 @@ public:
     std::filesystem::path imagePath;
     std::filesystem::path pluginPath;
     bool openSetup = false;
+    bool jsonOutput = false;  // -json anywhere on the line: JSON documents for the whole run
     std::vector<Command> commands;
     Settings settings;
     DiskImage image;

@@ -256,11 +256,14 @@ std::string DiskImage::describe() const {
         if (!tapeFiles.empty()) text += std::to_string(tapeFiles.size()) + " file(s), ";
         return text + std::to_string(turboBlocks.size()) + " Turbo 2000 block(s)";
     }
-    const char* density = "QD";
-    if (sectorSize == 128) density = sectorCount == 1040 ? "ED" : "SD";
-    if (sectorSize == 256) density = "DD";
     return std::to_string(sectorCount) + " sectors x " + std::to_string(sectorSize) + " bytes (" +
-           density + ")";
+           densityName() + ")";
+}
+
+const char* DiskImage::densityName() const {
+    if (sectorSize == 128) return sectorCount == 1040 ? "ED" : "SD";
+    if (sectorSize == 256) return "DD";
+    return "QD";
 }
 
 DiskImage makeBlankImage(std::uint16_t sectorSize, std::uint32_t sectorCount) {

@@ -95,6 +95,8 @@ public:
     // (a cassette tape has no disk to write); the same safe save as save().
     void saveAsAtr(const std::filesystem::path& path) const;
     std::string describe() const;
+    // "SD" (128-byte sectors), "ED" (1040 of them), "DD" (256) or "QD" (512).
+    const char* densityName() const;
 
 private:
     friend class ImageCheckpoint;
