@@ -23,9 +23,10 @@ function(vorka_6502_program name)
     foreach(define IN LISTS ARG_DEFINES)
         list(APPEND defines -D ${define})
     endforeach()
+    get_filename_component(source_dir ${ARG_SOURCE} DIRECTORY)
     add_custom_command(OUTPUT ${object}
-        COMMAND ${VORKA_CA65} -I ${CMAKE_SOURCE_DIR}/resources/6502 ${defines} -o ${object}
-                ${ARG_SOURCE}
+        COMMAND ${VORKA_CA65} -I ${source_dir} -I ${CMAKE_SOURCE_DIR}/resources/6502 ${defines}
+                -o ${object} ${ARG_SOURCE}
         DEPENDS ${ARG_SOURCE} ${ARG_DEPENDS}
         COMMENT "ca65 ${name}")
     set(binaries "")

@@ -3,8 +3,9 @@
 # NoDOS loaders: linked at $0400 and $1400, so that the builder derives their relocation list.
 set(VORKA_NODOS_LOADER_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/6502/nodos_loader.inc ${CMAKE_SOURCE_DIR}/resources/6502/atari.inc
-    ${CMAKE_SOURCE_DIR}/resources/6502/zx02_unpack.inc)
-foreach(loader loader274 loader245 loader275 loader246)
+    ${CMAKE_SOURCE_DIR}/resources/6502/zx02_unpack.inc
+    ${CMAKE_SOURCE_DIR}/resources/6502/high_speed_sio.inc)
+foreach(loader loader274 loader245 loader275 loader246 loader248 loader249)
     vorka_6502_program(${loader} SOURCE ${CMAKE_SOURCE_DIR}/resources/6502/${loader}.s
         CONFIG ${CMAKE_SOURCE_DIR}/resources/6502/nodos_loader.cfg ORIGINS 0x0400 0x1400
         DEPENDS ${VORKA_NODOS_LOADER_DEPENDS})
@@ -36,6 +37,8 @@ vorka_6502_program(menu SOURCE ${VORKA_6502_DIR}/menu.s CONFIG ${VORKA_6502_DIR}
 
 # Boot sectors of the disk templates, one program per DOS family; SpartaDOS boots load at $3000.
 set(VORKA_BOOT_DIR ${CMAKE_SOURCE_DIR}/resources/6502)
+set(VORKA_BOOT_DEPENDS ${VORKA_BOOT_DIR}/boot_layout.inc ${VORKA_BOOT_DIR}/boot_xdos.inc
+    ${VORKA_BOOT_DIR}/boot_dos_sys.inc ${VORKA_BOOT_DIR}/atari.inc)
 foreach(program boot_atari_dos2 boot_oss_dos boot_mydos boot_atari_dos1 boot_dos2d boot_topdos
         boot_xdos_n boot_xdos_f boot_plain boot_sparta boot_dosxe)
     set(origin 0x0700)
@@ -43,6 +46,39 @@ foreach(program boot_atari_dos2 boot_oss_dos boot_mydos boot_atari_dos1 boot_dos
         set(origin 0x3000)
     endif()
     vorka_6502_program(${program} SOURCE ${VORKA_BOOT_DIR}/${program}.s
-        CONFIG ${VORKA_BOOT_DIR}/boot.cfg ORIGINS ${origin}
-        DEPENDS ${VORKA_BOOT_DIR}/boot_layout.inc ${VORKA_BOOT_DIR}/boot_xdos.inc)
+        CONFIG ${VORKA_BOOT_DIR}/boot.cfg ORIGINS ${origin} DEPENDS ${VORKA_BOOT_DEPENDS})
+endforeach()
+vorka_6502_program(boot_wolfdos SOURCE ${VORKA_BOOT_DIR}/boot_mydos.s
+    CONFIG ${VORKA_BOOT_DIR}/boot.cfg ORIGINS 0x0700 DEFINES WOLFDOS=1
+    DEPENDS ${VORKA_BOOT_DEPENDS})
+
+# Our boot DOS of the Free DOS rows, one build per disk layout, number of open files and
+# reading or writing: boot_dos_<layout>_<r|rw><files>.
+set(VORKA_BOOT_DOS_DEPENDS ${VORKA_BOOT_DEPENDS})
+foreach(part sio directory file loader handler write free_map)
+    list(APPEND VORKA_BOOT_DOS_DEPENDS ${VORKA_BOOT_DIR}/boot_dos_${part}.inc)
+endforeach()
+# layout: sector size, free map, map sectors, FreeDOS 2
+set(VORKA_BOOT_DOS_sd 128 1 1 0)
+set(VORKA_BOOT_DOS_ed 128 2 1 0)
+set(VORKA_BOOT_DOS_dd 256 3 1 1)
+set(VORKA_BOOT_DOS_dd2 256 3 2 1)
+foreach(layout sd ed dd dd2)
+    list(GET VORKA_BOOT_DOS_${layout} 0 size)
+    list(GET VORKA_BOOT_DOS_${layout} 1 map)
+    list(GET VORKA_BOOT_DOS_${layout} 2 map_sectors)
+    list(GET VORKA_BOOT_DOS_${layout} 3 freedos2)
+    foreach(files 1 3 8)
+        foreach(writes 0 1)
+            set(mode r)
+            if(writes)
+                set(mode rw)
+            endif()
+            vorka_6502_program(boot_dos_${layout}_${mode}${files}
+                SOURCE ${VORKA_BOOT_DIR}/boot_dos.s CONFIG ${VORKA_BOOT_DIR}/boot_dos.cfg
+                DEFINES DOS_SECTOR_SIZE=${size} OPEN_FILES=${files} WRITES=${writes}
+                        FREE_MAP=${map} VTOC_SECTORS=${map_sectors} FREEDOS2=${freedos2}
+                DEPENDS ${VORKA_BOOT_DOS_DEPENDS})
+        endforeach()
+    endforeach()
 endforeach()

@@ -3,10 +3,10 @@
 # Usage: scripts/install-deps.sh [test|windows]   ("test" adds what the test suite needs,
 # "windows" what the cross build of vorka.exe and its tests under Wine need)
 set -eu
-packages="cmake g++ cc65 libncurses-dev libsimpleini-dev"
+packages="cmake g++ cc65 libncurses-dev libsimpleini-dev nlohmann-json3-dev"
 case "${1:-}" in
     test) packages="$packages libgtest-dev" ;;
-    windows) packages="cmake cc65 g++-mingw-w64-x86-64-posix googletest wine wine64" ;;
+    windows) packages="cmake cc65 g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev wine wine64" ;;
 esac
 missing=""
 for package in $packages; do

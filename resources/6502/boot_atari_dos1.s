@@ -1,5 +1,6 @@
 ; Boot sector of our Atari DOS 1 template: one boot sector, 3 sector buffers, drives 1-4, MEMLO
-; base $2680.
+; base $2680. DOS 1 starts from code in its own boot sector, which ours is not, so it only says on
+; the screen that the disk boots no DOS.
         .include "boot_layout.inc"
 
 start   = $0700
@@ -10,8 +11,9 @@ start   = $0700
         .byte   %00001111               ; +10 drives 1-4
         .byte   0
         .word   $2680                   ; +12 MEMLO base
+dossys_flag:
         .byte   0                       ; +14 no DOS.SYS ($FF once it is written)
         .byte   0
         .word   0                       ; +16 its first sector
-entry:  boot_error
+entry:  no_dos_boot dossys_flag
         end_of_boot_sectors start, 1

@@ -30,6 +30,7 @@ public:
     host::Path imagePath;
     host::Path pluginPath;
     bool openSetup = false;
+    bool jsonOutput = false;  // -json anywhere on the line: JSON documents for the whole run
     std::vector<Command> commands;
     Settings settings;
     DiskImage image;

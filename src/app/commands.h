@@ -9,8 +9,9 @@
 
 namespace atr {
 
-// -l / -L and -i
-void listImage(CommandLine& commandLine, bool includeDeleted);
+// -l / -L and -i; with -json (commandLine.jsonOutput) one JSON document whose "command" is the
+// switch as given
+void listImage(CommandLine& commandLine, bool includeDeleted, const std::string& command = "-l");
 void showDiskInformation(CommandLine& commandLine);
 
 // -e / -E: one file argument

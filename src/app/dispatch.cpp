@@ -38,7 +38,8 @@ void runOutputDirectory(CommandLine& commandLine, const Command& command) {
 }
 
 void runListing(CommandLine& commandLine, const Command& command) {
-    listImage(commandLine, command.name == "L" || commandLine.settings.showDeleted);
+    listImage(commandLine, command.name == "L" || commandLine.settings.showDeleted,
+              "-" + command.name);
 }
 
 void runInformation(CommandLine& commandLine, const Command&) {
@@ -128,7 +129,10 @@ void runRaw(CommandLine& commandLine, const Command& command) {
     writeRawSectors(commandLine, host::pathBeforeLast(command.hostValue, '@'), firstSector);
 }
 
-constexpr std::array<DispatchRow, 16> dispatchTable{{
+// -json holds for the whole run, wherever it stands: the driver reads it before the first command.
+void runJsonSwitch(CommandLine&, const Command&) {}
+
+constexpr std::array<DispatchRow, 17> dispatchTable{{
     {"c", "", Opens::No, createTemplateImage},
     {"x", "", Opens::No, createNoDosImage},
     {"raw", "", Opens::No, runRaw},  // opens the image once its value is known to be good
@@ -146,7 +150,12 @@ constexpr std::array<DispatchRow, 16> dispatchTable{{
     {"k", "", Opens::Yes, runMakeDirectory},
     // Beyond the switches every user knows:
     {"to", "", Opens::No, writeAtrCopy},  // opens the image once the new file's name is good
+    {"json", "", Opens::No, runJsonSwitch},
 }};
+
+// The switches that print a JSON document under -json; the rest print text, so -json refuses
+// them.
+constexpr std::array<std::string_view, 3> jsonCommands{"l", "L", "i"};
 
 }  // namespace
 
@@ -157,6 +166,10 @@ std::vector<std::string> switchNames() {
         if (!row.otherName.empty()) names.emplace_back(row.otherName);
     }
     return names;
+}
+
+std::vector<std::string> jsonCommandNames() {
+    return {jsonCommands.begin(), jsonCommands.end()};
 }
 
 void runCommand(CommandLine& commandLine, const Command& command) {

@@ -12,4 +12,7 @@ void runCommand(CommandLine& commandLine, const Command& command);
 // Every switch name the dispatch table knows, in its order.
 std::vector<std::string> switchNames();
 
+// The switches that print a JSON document under -json, in the order -json's error names them.
+std::vector<std::string> jsonCommandNames();
+
 }  // namespace atr

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/commands.h"
@@ -60,6 +62,44 @@ host::Path settingsDirectory(const CommandLine& commandLine) {
 void completeImageName(CommandLine& commandLine) {
     if (host::isFile(commandLine.imagePath)) return;
     commandLine.imagePath = withAtrExtension(commandLine.imagePath);
+}
+
+bool isOneOf(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string switchList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "-" : ", -") + name;
+    return text;
+}
+
+// Under -json standard output holds only JSON documents, so -json goes only with the switches
+// that have a JSON form (unknown names are reported by the run as always); alone it lists, as a
+// run without commands does. False after reporting why the run cannot start.
+bool prepareJsonRun(CommandLine& commandLine) {
+    if (!hasCommand(commandLine, "json")) return true;
+    const std::vector<std::string> jsonNames = jsonCommandNames();
+    const std::vector<std::string> knownNames = switchNames();
+    bool listsSomething = false;
+    for (const Command& command : commandLine.commands) {
+        if (command.name == "json") {
+            if (!command.hasValue && command.files.empty()) continue;
+            commandLine.reportError("-json takes no value and no file names");
+            return false;
+        }
+        if (isOneOf(jsonNames, command.name)) {
+            listsSomething = true;
+        } else if (isOneOf(knownNames, command.name)) {
+            commandLine.reportError("-json goes only with " + switchList(jsonNames) +
+                                    ", not with -" + command.name);
+            return false;
+        }
+    }
+    commandLine.jsonOutput = true;
+    if (!listsSomething) commandLine.commands.push_back(Command{"l", "", false, {}});
+    return true;
 }
 
 int endRunWithError(CommandLine& commandLine, const std::string& message) {
@@ -131,6 +171,7 @@ int runCommandLine(CommandLine& commandLine, const std::vector<host::Path>& argu
         writeOut(usageText());
         return exitOk;
     }
+    if (!prepareJsonRun(commandLine)) return exitErrors;
     loadSettings(commandLine.settings,
                  host::joinHostPath(settingsDirectory(commandLine), "vorka.ini"));
     if (commandLine.openSetup) runSetupDialog(commandLine.settings);

@@ -1,7 +1,9 @@
-// -i: image format, DOS, volume, autorun convention and free space.
+// -i: image format, DOS, volume, autorun convention and free space; with -json as one JSON
+// document.
 #include <cstdint>
 
 #include "app/commands.h"
+#include "app/json_document.h"
 #include "platform/console.h"
 
 namespace atr {
@@ -17,6 +19,12 @@ std::uint64_t imageFileSize(const DiskImage& image) {
 }  // namespace
 
 void showDiskInformation(CommandLine& commandLine) {
+    if (commandLine.jsonOutput) {
+        Json document = diskDocument(commandLine, "-i");
+        document["fileBytes"] = imageFileSize(commandLine.image);
+        writeOut(documentText(document));
+        return;
+    }
     const FileSystem& fs = *commandLine.fileSystem;
     std::string text =
         formatText("Image  : %s\n", host::displayText(commandLine.imagePath).c_str());

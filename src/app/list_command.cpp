@@ -1,8 +1,10 @@
-// -l / -L: the directory tree with attributes, sizes, dates and totals.
+// -l / -L: the directory tree with attributes, sizes, dates and totals; with -json the same as
+// one JSON document.
 #include <cstdint>
 #include <cstdio>
 
 #include "app/commands.h"
+#include "app/json_document.h"
 #include "platform/console.h"
 
 namespace atr {
@@ -14,20 +16,6 @@ struct ListingTotals {
     std::uint32_t directories = 0;
     std::uint32_t bytes = 0;
 };
-
-// Four columns, "-" where the flag is not set: D or X (deleted wins), L, H, A.
-std::string attributeText(const DirEntry& entry) {
-    std::string text = "----";
-    if (entry.isDeleted) {
-        text[0] = 'X';
-    } else if (entry.isDirectory) {
-        text[0] = 'D';
-    }
-    if (entry.isLocked) text[1] = 'L';
-    if (entry.isHidden) text[2] = 'H';
-    if (entry.isArchived) text[3] = 'A';
-    return text;
-}
 
 std::string dateText(const DirEntry& entry) {
     const fileTime& time = entry.time;
@@ -63,11 +51,32 @@ void count(ListingTotals& totals, const DirEntry& entry) {
     }
 }
 
+Json totalsJson(const ListingTotals& totals) {
+    return {{"files", totals.files}, {"directories", totals.directories}, {"bytes", totals.bytes}};
+}
+
+void writeListingDocument(const CommandLine& commandLine, const std::string& command,
+                          const std::vector<DirEntry>& entries) {
+    Json document = diskDocument(commandLine, command);
+    Json& list = document["entries"] = Json::array();
+    ListingTotals totals;
+    for (const DirEntry& entry : entries) {
+        list.push_back(entryJson(entry));
+        count(totals, entry);
+    }
+    document["totals"] = totalsJson(totals);
+    writeOut(documentText(document));
+}
+
 }  // namespace
 
-void listImage(CommandLine& commandLine, bool includeDeleted) {
+void listImage(CommandLine& commandLine, bool includeDeleted, const std::string& command) {
     const FileSystem& fs = *commandLine.fileSystem;
     const std::vector<DirEntry> entries = fs.listDirectory(includeDeleted);
+    if (commandLine.jsonOutput) {
+        writeListingDocument(commandLine, command, entries);
+        return;
+    }
     std::string text = formatText("Image: %s\n", host::displayText(commandLine.imagePath).c_str());
     text += formatText("DOS  : %s, %s", fs.dosName().c_str(), commandLine.image.describe().c_str());
     if (!fs.volumeName().empty()) text += formatText(", volume %s", fs.volumeName().c_str());

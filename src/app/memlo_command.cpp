@@ -66,8 +66,9 @@ void showMemlo(const CommandLine& commandLine) {
         writeOut(formatText("%s: MEMLO $%04X (fixed)\n", state->dosLabel.c_str(), state->memlo));
         return;
     }
-    writeOut(formatText("%s: %s%d sector buffers, MEMLO $%04X\n", state->dosLabel.c_str(),
-                        driveText(state->driveMask).c_str(), state->buffers, state->memlo));
+    writeOut(formatText("%s: %s%d sector buffers, MEMLO $%04X%s\n", state->dosLabel.c_str(),
+                        driveText(state->driveMask).c_str(), state->buffers, state->memlo,
+                        memloMachineText(*state).c_str()));
 }
 
 // One listing line for an image file; a failure to read it is the line's own text.
@@ -81,8 +82,10 @@ std::string memloLine(const host::Path& file, const std::string& shownName) {
             return formatText("%-70s  MEMLO $%04X  %s\n", shownName.c_str(), state->memlo,
                               state->dosLabel.c_str());
         }
-        return formatText("%-70s  MEMLO $%04X  %s, %d buffers\n", shownName.c_str(), state->memlo,
-                          state->dosLabel.c_str(), state->buffers);
+        const std::string machine = memloMachineText(*state);
+        return formatText("%-70s  MEMLO $%04X  %s, %d buffers%s%s\n", shownName.c_str(),
+                          state->memlo, state->dosLabel.c_str(), state->buffers,
+                          machine.empty() ? "" : ",", machine.c_str());
     } catch (const std::exception& error) {
         return formatText("%-70s  error: %s\n", shownName.c_str(), error.what());
     }

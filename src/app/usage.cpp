@@ -74,6 +74,8 @@ extensions:
   -to=FILE[.atr]     write the image as a new ATR file (never over an existing file);
                      copy protection an ATR cannot hold (sectors with read errors,
                      missing sectors, duplicate sectors) is dropped with a warning
+  -json              with -l, -L and -i (alone it lists): standard output is one JSON
+                     document per command, one line each; errors stay text on stderr
   image formats      ATR and XFD (raw sectors, saved back as XFD) are read and written;
                      ATX, PRO (copy-protected disks), DCM and CAS are read only: -to
                      converts them. The format is found by the contents, else by the

@@ -40,12 +40,24 @@ bool hasAtrSignature(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= DiskImage::headerSize && bytes[0] == atrMagic0 && bytes[1] == atrMagic1;
 }
 
+// A body longer than the header says is cut to the declared size. A shorter one is completed
+// only when less than a sector is missing: more would be zero sectors that the file never held
+// (a damaged size field may declare megabytes), and saving would write them all.
+bool keepsDeclaredSize(DiskImage& image, std::size_t declared) {
+    const std::size_t held = image.data.size();
+    if (declared <= held || declared - held < le16(&image.header[4])) return true;
+    image.loadWarnings.push_back("the ATR header declares " + std::to_string(declared) +
+                                 " bytes, the file holds " + std::to_string(held) +
+                                 "; only the sectors it holds are used");
+    return false;
+}
+
 void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
     image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
     image.data.assign(bytes.begin() + DiskImage::headerSize, bytes.end());
     const std::size_t declared =
         (static_cast<std::size_t>(le16(&image.header[2])) + 65536u * image.header[6]) * 16u;
-    if (declared != 0) image.data.resize(declared, 0);
+    if (declared != 0 && keepsDeclaredSize(image, declared)) image.data.resize(declared, 0);
     image.applyGeometry();
 }
 
@@ -125,6 +137,7 @@ void DiskImage::loadBytes(std::span<const std::uint8_t> bytes, const std::filesy
     turboBlocks.clear();
     tapeLength = 0;
     fullSizeBootSectors = false;
+    loadWarnings.clear();
     protection = DroppedProtection{};
     const std::string extension = lowerExtension(name);
     for (const ImageFormat& format : formatsInOrder) {
@@ -245,11 +258,14 @@ std::string DiskImage::describe() const {
         if (!tapeFiles.empty()) text += std::to_string(tapeFiles.size()) + " file(s), ";
         return text + std::to_string(turboBlocks.size()) + " Turbo 2000 block(s)";
     }
-    const char* density = "QD";
-    if (sectorSize == 128) density = sectorCount == 1040 ? "ED" : "SD";
-    if (sectorSize == 256) density = "DD";
     return std::to_string(sectorCount) + " sectors x " + std::to_string(sectorSize) + " bytes (" +
-           density + ")";
+           densityName() + ")";
+}
+
+const char* DiskImage::densityName() const {
+    if (sectorSize == 128) return sectorCount == 1040 ? "ED" : "SD";
+    if (sectorSize == 256) return "DD";
+    return "QD";
 }
 
 DiskImage makeBlankImage(std::uint16_t sectorSize, std::uint32_t sectorCount) {

@@ -50,6 +50,8 @@ public:
     std::uint64_t tapeLength = 0;
     bool fullSizeBootSectors = false;
     DroppedProtection protection;
+    // What the last load found odd about the file and how it was read; printed once.
+    std::vector<std::string> loadWarnings;
 
     void loadFile(const std::filesystem::path& path);
     // The format is found by the bytes first; `name` (its extension) decides only for bytes
@@ -93,6 +95,8 @@ public:
     // (a cassette tape has no disk to write); the same safe save as save().
     void saveAsAtr(const std::filesystem::path& path) const;
     std::string describe() const;
+    // "SD" (128-byte sectors), "ED" (1040 of them), "DD" (256) or "QD" (512).
+    const char* densityName() const;
 
 private:
     friend class ImageCheckpoint;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fs/atr_error.h"
 #include "resources/boot_atari_dos1.h"
 #include "resources/boot_atari_dos2.h"
 #include "resources/boot_dos2d.h"
@@ -11,6 +12,7 @@
 #include "resources/boot_plain.h"
 #include "resources/boot_sparta.h"
 #include "resources/boot_topdos.h"
+#include "resources/boot_wolfdos.h"
 #include "resources/boot_xdos_f.h"
 #include "resources/boot_xdos_n.h"
 
@@ -18,7 +20,6 @@ namespace atr {
 
 namespace {
 
-constexpr std::uint32_t bootSectorBytes = 128;
 // DOS 2 boot record: data bytes per sector of DOS.SYS.
 constexpr std::size_t dataBytesOffset = 17;
 
@@ -37,6 +38,8 @@ Bytes bootProgram(BootCode code) {
             return bytesOf(resources::boot_oss_dos0);
         case BootCode::MyDos:
             return bytesOf(resources::boot_mydos0);
+        case BootCode::WolfDos:
+            return bytesOf(resources::boot_wolfdos0);
         case BootCode::AtariDos1:
             return bytesOf(resources::boot_atari_dos10);
         case BootCode::DosIID:
@@ -53,27 +56,31 @@ Bytes bootProgram(BootCode code) {
             return bytesOf(resources::boot_sparta0);
         case BootCode::DosXe:
             return bytesOf(resources::boot_dosxe0);
+        case BootCode::BootDos:
+            break;
     }
-    return {};
+    throw AtrError("the boot DOS is built for its disk");
 }
 
 bool hasDos2BootRecord(BootCode code) {
     return code == BootCode::AtariDos2 || code == BootCode::OssDos || code == BootCode::MyDos ||
-           code == BootCode::Plain;
+           code == BootCode::WolfDos || code == BootCode::Plain;
 }
 
-void writeBootSectors(DiskImage& image, BootCode code) {
-    const Bytes program = bootProgram(code);
-    const std::uint32_t sectors = static_cast<std::uint32_t>(program.size() / bootSectorBytes);
-    for (std::uint32_t n = 1; n <= sectors && n <= image.sectorCount; ++n) {
+std::uint32_t writeBootSectors(DiskImage& image, const Bytes& program, BootCode code) {
+    std::size_t offset = 0;
+    std::uint32_t n = 1;
+    for (; offset < program.size() && n <= image.sectorCount; ++n) {
         const auto target = image.sector(n);
-        std::copy_n(program.begin() + (n - 1) * bootSectorBytes,
-                    std::min<std::size_t>(bootSectorBytes, target.size()), target.begin());
+        const std::size_t length = std::min<std::size_t>(target.size(), program.size() - offset);
+        std::copy_n(program.begin() + static_cast<std::ptrdiff_t>(offset), length, target.begin());
+        offset += length;
     }
     // DOS.SYS, once written, fills whole data sectors but their last three bytes.
     if (hasDos2BootRecord(code)) {
         image.sector(1)[dataBytesOffset] = static_cast<std::uint8_t>(image.sectorSize - 3);
     }
+    return n - 1;
 }
 
 }  // namespace atr

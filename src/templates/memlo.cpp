@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -39,11 +40,16 @@ struct MemloProfile {
     int fixedBase;  // -1: bytes 12-13 of sector 1
 };
 
-// The first profile whose test passes wins.
+// The first profile whose test passes wins. The DOS 2.0 boot sectors (STA $43 in sector 2, as
+// OS/A+ has them) whose boot record names a DOS.SYS of 256-byte sectors (+14 = 2) are DOS 2.0D's:
+// its initialisation gives each drive that reports double density a buffer of 256 bytes (128 to a
+// single-density drive or none); the figure is for double-density drives.
 // clang-format off
 constexpr MemloProfile profiles[] = {
     {"Atari DOS 2.x", {0x00, -1}, {0x03, 0x00, 0x07, 0x40, 0x15, 0x4C, 0x14, 0x07},
      {{{2, 99, 0x85}, {2, 100, 0x24}}}, 2, 128, 144, 8, 8, 0, -1},
+    {"Atari DOS 2.0D", {0x00, -1}, {0x03, 0x00, 0x07, 0x40, 0x15, 0x4C, 0x14, 0x07},
+     {{{2, 99, 0x85}, {2, 100, 0x43}, {1, 14, 0x02}}}, 3, 128, 256, 8, 9, 0, -1},
     {"OSS DOS XL / OS/A+ / SmartDOS", {0x00, -1}, {0x03, 0x00, 0x07, 0x40, 0x15, 0x4C, 0x14, 0x07},
      {{{2, 99, 0x85}, {2, 100, 0x43}}}, 2, 128, 128, 8, 9, 0, -1},
     {"MyDOS / WolfDOS", {0x4D, -1}, {0x03, 0x00, 0x07, 0xE0, 0x07, 0x4C, 0x14, 0x07},
@@ -62,6 +68,8 @@ constexpr MemloProfile profiles[] = {
 // clang-format on
 
 constexpr std::string_view atariDos2Label = "Atari DOS 2.x";
+// Atari DOS 2.5's drive 8 is its RAM disk in the 130XE's extra memory.
+constexpr std::uint8_t ramDiskDrive = 0x80;
 
 constexpr int noDosMemlo = 0x0700;
 
@@ -114,6 +122,9 @@ MemloState stateOf(const MemloProfile& profile, const DiskImage& image) {
     state.driveCount = profile.driveCount;
     state.memlo = drives * profile.driveBytes + profile.bufferBytes * state.buffers +
                   profile.extraBytes + base;
+    const bool ramDisk = profile.dosLabel == atariDos2Label && !keepsDriveBit7(profile, image) &&
+                         (driveByte & ramDiskDrive) != 0;
+    if (ramDisk) state.memloWithoutRamDisk = state.memlo - profile.driveBytes;
     return state;
 }
 
@@ -150,6 +161,13 @@ std::optional<MemloState> freeDosState(const Bytes& area) {
 }
 
 }  // namespace
+
+std::string memloMachineText(const MemloState& state) {
+    if (state.memloWithoutRamDisk == -1) return "";
+    char text[48];
+    std::snprintf(text, sizeof text, " on a 130XE ($%04X on an 800XL)", state.memloWithoutRamDisk);
+    return text;
+}
 
 std::optional<MemloState> recogniseMemlo(const DiskImage& image) {
     if (const MemloProfile* profile = findProfile(image)) return stateOf(*profile, image);

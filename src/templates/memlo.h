@@ -15,7 +15,13 @@ struct MemloState {
     int driveMask = -1;  // drive bits (bit k: drive k + 1) when the drives are configurable
     int driveCount = 8;  // drives that may be enabled
     int memlo = 0;
+    // Atari DOS 2.5 reserves the buffer of drive 8, its RAM disk, only on a 130XE: then `memlo`
+    // is the figure on a 130XE and this one that on an 800XL. -1: the same on every machine.
+    int memloWithoutRamDisk = -1;
 };
+
+// Which machine the figure is for, after "MEMLO $XXXX": empty when every machine gives it.
+std::string memloMachineText(const MemloState& state);
 
 // The profile table first, then the fixed-MEMLO identification; nothing when neither knows the
 // disk. Never fails: damaged or short boot sectors simply match nothing.

@@ -1,6 +1,8 @@
 // createFromTemplate: the row's empty disk, a fresh volume number for SpartaDOS, the warning
-// about the DOS files the disk does not carry, and the save.
+// that the disk will not boot as created (it names the DOS files it does not carry), and the
+// save.
 #include <chrono>
+#include <optional>
 
 #include "fs/atr_error.h"
 #include "fs/names.h"
@@ -60,6 +62,14 @@ std::string missingDosFilesWarning(const std::vector<std::string>& files) {
            "): copy the DOS files onto it with its DOS to make it bootable";
 }
 
+// Every disk but those of our boot DOS boots only to say that it holds no DOS.
+std::optional<std::string> notBootableWarning(const Template& row) {
+    if (row.boot == BootCode::BootDos) return std::nullopt;
+    const std::vector<std::string> missing = missingKeptFiles(row);
+    if (!missing.empty()) return missingDosFilesWarning(missing);
+    return "this disk carries no DOS: copy a DOS onto it with that DOS to make it bootable";
+}
+
 }  // namespace
 
 std::vector<std::string> createFromTemplate(const std::string& templateName,
@@ -69,8 +79,7 @@ std::vector<std::string> createFromTemplate(const std::string& templateName,
     DiskImage image = templateImage(*row);
     if (std::holds_alternative<SpartaVolume>(row->fileSystem)) giveFreshVolumeNumber(image);
     std::vector<std::string> warnings;
-    const std::vector<std::string> missing = missingKeptFiles(*row);
-    if (!missing.empty()) warnings.push_back(missingDosFilesWarning(missing));
+    if (auto warning = notBootableWarning(*row)) warnings.push_back(*warning);
     image.save(imagePath);
     return warnings;
 }

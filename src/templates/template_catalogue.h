@@ -33,6 +33,7 @@ struct Template {
     // In-image paths of the DOS files, separated by ";": those the disk lacks are named in a
     // warning. "*": the disk is complete as it is.
     std::string keepList;
+    BootDosOptions bootDos{};  // BootCode::BootDos: what our boot DOS gives programs
 };
 
 // The rows in catalogue order; built once on first use.

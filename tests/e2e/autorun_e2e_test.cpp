@@ -1,5 +1,6 @@
 // -r as a user runs it: slot choice, refused files, runs that end, and what the image keeps.
 #include <algorithm>
+#include <tuple>
 
 #include "support/image_run.h"
 #include "support/sparta_builder.h"
@@ -36,18 +37,28 @@ protected:
     }
 };
 
+// The usage example, and the same on the WolfDOS row, whose disks take WolfDOS's names.
 TEST_F(AutorunRun, UsageExampleOnANewImage) {
     writeBytes(dir / "GAME.COM", Bytes(100, 9));
-    const RunResult result = run({"new.atr", "-c=mydos455", "-a", "GAME.COM", "-r", "GAME.COM"});
-    EXPECT_EQ(result.out,
-              "Created new.atr from template mydos455\n"
-              "add GAME.COM -> GAME.COM (100 bytes)\n"
-              "autorun GAME.COM -> GAME.AR0\n");
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(fileBytes("GAME.AR0", "new.atr"), Bytes(100, 9));
-    const RunResult listing = run({"new.atr", "-l"});
-    EXPECT_NE(listing.out.find("  GAME.AR0  [autorun 0]\n"), std::string::npos) << listing.out;
-    EXPECT_TRUE(problems("new.atr").empty());
+    for (const auto& [row, autorunName, dosName] :
+         {std::tuple{"mydos455", "GAME.AR0", "MyDOS"}, {"wolfdos", "GAME.WR0", "WolfDOS"}}) {
+        SCOPED_TRACE(row);
+        std::filesystem::remove(dir / "new.atr");
+        const RunResult result =
+            run({"new.atr", std::string("-c=") + row, "-a", "GAME.COM", "-r", "GAME.COM"});
+        EXPECT_EQ(result.out, std::string("Created new.atr from template ") + row +
+                                  "\nadd GAME.COM -> GAME.COM (100 bytes)\n"
+                                  "autorun GAME.COM -> " +
+                                  autorunName + "\n");
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(fileBytes(autorunName, "new.atr"), Bytes(100, 9));
+        const RunResult listing = run({"new.atr", "-l"});
+        EXPECT_NE(listing.out.find(std::string("DOS  : ") + dosName + ","), std::string::npos);
+        EXPECT_NE(listing.out.find(std::string("  ") + autorunName + "  [autorun 0]\n"),
+                  std::string::npos)
+            << listing.out;
+        EXPECT_TRUE(problems("new.atr").empty());
+    }
 }
 
 TEST_F(AutorunRun, SlotsAndRefusedFiles) {
@@ -130,6 +141,11 @@ TEST_F(AutorunRun, ExtensionOfEachDos) {
         {"WolfDOS", Dos2Variant::MyDos, "x*.WR0x", "", "GAME.WR0"},
         {"MyDOS", Dos2Variant::MyDos, "x*.AR0x", "", "GAME.AR0"},
         {"FreeDOS", Dos2Variant::Dos2, "", "????????AR0 FreeDOS", "GAME.AR0"},
+        // Without DOS.SYS: the pattern our WolfDOS boot sectors name, else MyDOS's.
+        {"WolfDOS volume", Dos2Variant::MyDos, "", "????????WR0", "GAME.WR0"},
+        {"MyDOS volume", Dos2Variant::MyDos, "", "", "GAME.AR0"},
+        {"MyDOS's DOS.SYS on a WolfDOS volume", Dos2Variant::MyDos, "x*.AR0x", "????????WR0",
+         "GAME.AR0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -31,7 +31,8 @@ TEST_F(MemloCommand, TheDos25TemplateShowsAndSetsItsDrivesAndBuffers) {
     const RunResult created = run({"disk.atr", "-c=dos25", "-n", "-n=12,3"});
     EXPECT_EQ(created.out,
               "Created disk.atr from template dos25\n"
-              "Atari DOS 2.x: drives D12348, 3 sector buffers, MEMLO $1E1C\n"
+              "Atari DOS 2.x: drives D12348, 3 sector buffers, MEMLO $1E1C on a 130XE ($1D8C on an "
+              "800XL)\n"
               "Atari DOS 2.x: drives D12, 3 sector buffers, MEMLO $1C6C\n");
     EXPECT_EQ(created.exitCode, 0);
     EXPECT_EQ(bootSector()[10], 0x03);
@@ -84,7 +85,9 @@ TEST_F(MemloCommand, AFailedBufferCountAfterTheDrivesSavesNothing) {
     create("dos25");
     const Bytes before = readBytes(dir / "disk.atr");
     const RunResult result = run({"disk.atr", "-n=,2", "-n=123,9"});
-    EXPECT_EQ(result.out, "Atari DOS 2.x: drives D12348, 2 sector buffers, MEMLO $1D9C\n");
+    EXPECT_EQ(result.out,
+              "Atari DOS 2.x: drives D12348, 2 sector buffers, MEMLO $1D9C on a 130XE ($1D0C on an "
+              "800XL)\n");
     EXPECT_EQ(result.err,
               "Error: Atari DOS 2.x: at most 8 sector buffers\nChanges were not saved.\n");
     EXPECT_EQ(result.exitCode, 1);

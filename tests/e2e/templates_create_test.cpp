@@ -29,14 +29,23 @@ TEST_F(TemplatesCreate, CreatesTheImageAndWarnsThatItHoldsNoDos) {
     EXPECT_EQ(std::filesystem::file_size(dir / "new.atr"), 16u + 720 * 128);
 }
 
-TEST_F(TemplatesCreate, BlankAndStoredRowsCreateWithoutAWarning) {
+TEST_F(TemplatesCreate, BlankAndStoredRowsWarnThatTheyBootNoDos) {
     for (const char* name : {"mydos720k", "dosxe360k"}) {
         const RunResult result = run({"new.atr", std::string("-c=") + name});
         EXPECT_EQ(result.out, std::string("Created new.atr from template ") + name + "\n");
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err,
+                  "Warning: this disk carries no DOS: copy a DOS onto it with that DOS to make it "
+                  "bootable\n");
         EXPECT_EQ(result.exitCode, 0);
         std::filesystem::remove(dir / "new.atr");
     }
+}
+
+TEST_F(TemplatesCreate, FreeDosRowsBootAsCreatedWithoutAWarning) {
+    const RunResult result = run({"new.atr", "-c=freedosrw"});
+    EXPECT_EQ(result.out, "Created new.atr from template freedosrw\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 0);
 }
 
 TEST_F(TemplatesCreate, AnExistingImageIsNeverReplaced) {

@@ -316,9 +316,10 @@ void addSpartaRefusals(Table& table) {
         table, label, spartaDisk(loopingMap),
         {{"delete through a looping map",
           [](FileSystem& fs) { fs.deleteFile(entryOf(fs, "B.DAT")); }, "damaged sector map"}});
-    addAttempts(table, label, spartaDisk(directoryOffTheDisk),
-                {{"clear with a directory off the disk",
-                  [](FileSystem& fs) { fs.clearFreeSpace(); }, "damaged directory"}});
+    addAttempts(
+        table, label, spartaDisk(directoryOffTheDisk),
+        {{"clear with a directory off the disk", [](FileSystem& fs) { fs.clearFreeSpace(); },
+          "the disk is damaged: directory TOOLS cannot be read"}});
     const std::string readOnly = "SpartaDOS 1.1 disks are read-only";
     const MakeDisk version11 = spartaDisk(busySparta, 128, 720, 0x11);
     addAttempts(table, label + " 1.1", version11, readOnlyAttempts(readOnly));

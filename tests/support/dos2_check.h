@@ -13,12 +13,15 @@
 namespace atr::test {
 
 // One text per problem found; empty when the volume is consistent. Live entries own their
-// chains (a MyDOS directory its 8 sectors); deleted entries own nothing. Checks: every chain
+// chains (a MyDOS directory its 8 sectors, also on other volumes when they hold a directory);
+// deleted entries own nothing; an entry left open for writing (flags 0x41) owns its chain up to
+// the first sector something else owns, whatever its count says. Checks: every chain
 // ends inside the disk without a loop, its length equals the entry's sector count, every sector
 // but the last is full, file-number links carry the entry's slot; no sector has two owners;
-// owned sectors are marked used and used sectors are owned (boot sectors 0-3 and DOS 2.5's
-// sector 720 excepted); the free counters match the map; DOS 2.5's two maps agree.
-std::vector<std::string> checkDos2(const Dos2Fs& fs);
+// owned sectors are marked used and used sectors are owned (sector 0, the boot sectors and DOS
+// 2.5's sector 720 excepted); the free counters match the map; DOS 2.5's two maps agree. A DOS
+// that lives in more sectors than three at the start of the disk names their number.
+std::vector<std::string> checkDos2(const Dos2Fs& fs, std::uint32_t bootSectors = 3);
 
 // The free map: whether sector s is free, and setting it (both copies for DOS 2.5). Sectors the
 // map does not cover read as used and are not changed.

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "fs/atr_error.h"
+#include "support/atari_model.h"
+#include "support/error_of.h"
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
 
@@ -46,6 +48,13 @@ DiskImage xdosDisk(std::uint8_t variant, std::uint8_t buffers) {
     return image;
 }
 
+// The DOS 2.0 boot sectors with a DOS.SYS of 256-byte sectors named in the boot record.
+DiskImage dos2dDisk(std::uint8_t buffers, std::uint8_t drives) {
+    DiskImage image = dos2Disk(0x43, buffers, drives);
+    image.sector(1)[14] = 2;
+    return image;
+}
+
 struct ProfileCase {
     const char* what;
     DiskImage image;
@@ -61,6 +70,7 @@ TEST(MemloProfiles, EachFamilyIsRecognisedWithItsMemlo) {
         {"DOS 2.x with drive 8", dos2Disk(0x24, 3, 0x8F), "Atari DOS 2.x", 3, 0x8F, 0x1E1C},
         {"OSS", dos2Disk(0x43, 2, 0x07), "OSS DOS XL / OS/A+ / SmartDOS", 2, 0x07,
          3 * 128 + 2 * 128 + 0x19CC},
+        {"DOS 2.0D", dos2dDisk(2, 0x07), "Atari DOS 2.0D", 2, 0x07, 3 * 256 + 2 * 128 + 0x19CC},
         {"MyDOS", bootDisk({0x4D, 0x03, 0x00, 0x07, 0xE0, 0x07, 0x4C, 0x14, 0x07}, 4, 0xFF, 0x1C9F),
          "MyDOS / WolfDOS", 4, -1, 4 * 256 + 0x1C9F},
         {"DOS 1", bootDisk({0x00, 0x01, 0x00, 0x07, 0x00, 0x13, 0x4C, 0x12, 0x07}, 3, 0x0F, 0x2680),
@@ -86,6 +96,20 @@ TEST(MemloProfiles, EachFamilyIsRecognisedWithItsMemlo) {
     }
 }
 
+// Atari DOS 2.5 gives drive 8, its RAM disk, a buffer only where a 130XE's memory holds the RAM
+// disk; the figure says so.
+TEST(MemloProfiles, Dos2DriveEightIsTheRamDiskOfA130xe) {
+    const std::optional<MemloState> withRamDisk = recogniseMemlo(dos2Disk(0x24, 3, 0x8F));
+    EXPECT_EQ(withRamDisk->memloWithoutRamDisk, 0x1E1C - 144);
+    EXPECT_EQ(memloMachineText(*withRamDisk), " on a 130XE ($1D8C on an 800XL)");
+    for (DiskImage image : {dos2Disk(0x24, 3, 0x0F), dos2Disk(0x43, 3, 0x8F)}) {
+        EXPECT_EQ(memloMachineText(*recogniseMemlo(image)), "");
+    }
+    DiskImage flagged = dos2Disk(0x24, 3, 0x8F);
+    flagged.sector(1)[11] = 0x80;  // bit 7 is no drive
+    EXPECT_EQ(memloMachineText(*recogniseMemlo(flagged)), "");
+}
+
 TEST(MemloProfiles, NearMissesAreNotRecognised) {
     DiskImage image = dos2Disk(0x99, 3, 3);  // neither STA $24 nor STA $43
     EXPECT_FALSE(recogniseMemlo(image));
@@ -109,12 +133,7 @@ TEST(MemloProfiles, Dos2ByteElevenKeepsBit7OutOfTheDrives) {
 
 TEST(MemloProfiles, SettingChecksTheProfileLimits) {
     const auto failure = [](DiskImage image, int mask, int buffers) {
-        try {
-            setMemlo(image, mask, buffers);
-        } catch (const AtrError& error) {
-            return std::string(error.what());
-        }
-        return std::string();
+        return errorOf([&] { setMemlo(image, mask, buffers); });
     };
     const DiskImage myDos =
         bootDisk({0x4D, 0x03, 0x00, 0x07, 0xE0, 0x07, 0x4C, 0x14, 0x07}, 3, 0, 0x1C9F);
@@ -123,7 +142,7 @@ TEST(MemloProfiles, SettingChecksTheProfileLimits) {
     EXPECT_EQ(
         failure(myDos, 0x01, -1),
         "MyDOS / WolfDOS: the number of drives is not configurable, use only buffers (-n=,N)");
-    EXPECT_EQ(failure(myDos, -1, 9), "");
+    EXPECT_EQ(failure(myDos, -1, 9), "no error");
     EXPECT_EQ(failure(dos1, 0x11, -1), "Atari DOS 1: drives 1-4 only");
     EXPECT_EQ(failure(dos2Disk(0x24, 3, 3), -1, 9), "Atari DOS 2.x: at most 8 sector buffers");
     EXPECT_EQ(failure(makeBlankImage(128, 720), -1, 1),
@@ -205,6 +224,51 @@ TEST(MemloProfiles, RealDosBootSectorsAreRecognised) {
         const std::optional<MemloState> state = recogniseMemlo(image);
         ASSERT_TRUE(state) << c.file;
         EXPECT_EQ(state->dosLabel, c.label);
+    }
+}
+
+// The MEMLO that a real DOS's own initialisation sets when its master disk boots in the Atari
+// model (an 800XL: no 130XE memory; drive 1 answers with the disk's density, no other drive
+// answers): the figure -n shows, for each configuration -n can write. DOS 2.5 reserves its RAM
+// disk's buffer at the first boot and gives it up at the next RESET unless a 130XE's RAM disk is
+// set up, which is the figure -n names for the 800XL.
+TEST(MemloProfiles, RealDosesSetTheMemloThatIsShown) {
+    const std::filesystem::path folder = corpusDirectory() / "atr-dos2";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus";
+    const struct {
+        const char* master;
+        const char* label;
+        std::vector<std::pair<int, int>> drivesAndBuffers;  // -1: as the master has them
+    } cases[] = {
+        {"dos20s_master_sd.atr",
+         "OSS DOS XL / OS/A+ / SmartDOS",
+         {{-1, -1}, {0x01, 1}, {0x0F, 2}, {0x83, 9}}},
+        {"dos25_master_ed.atr", "Atari DOS 2.x", {{-1, -1}, {0x01, 1}, {0x0F, 2}, {0x8F, 8}}},
+        // Only drive 1 is there, so only drive 1 may be enabled for the double-density figure.
+        {"dos20d_master_dd.atr", "Atari DOS 2.0D", {{0x01, 1}, {0x01, 3}, {0x01, 9}}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [drives, buffers] : c.drivesAndBuffers) {
+            SCOPED_TRACE(std::string(c.master) + " drives " + std::to_string(drives) + " buffers " +
+                         std::to_string(buffers));
+            DiskImage master;
+            master.loadFile(folder / c.master);
+            setMemlo(master, drives, buffers);
+            const std::optional<MemloState> shown = recogniseMemlo(master);
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->dosLabel, c.label);
+            AtariModel model(master);
+            BootOutcome outcome = model.bootDosUntil(AtariModel::afterDosini);
+            ASSERT_TRUE(outcome.reached) << outcome.failure;
+            const auto memlo = [&model] {
+                return model.memory()[0x02E7] | model.memory()[0x02E8] << 8;
+            };
+            EXPECT_EQ(memlo(), shown->memlo);
+            outcome = model.warmStart();
+            ASSERT_TRUE(outcome.reached) << outcome.failure;
+            EXPECT_EQ(memlo(),
+                      shown->memloWithoutRamDisk != -1 ? shown->memloWithoutRamDisk : shown->memlo);
+        }
     }
 }
 

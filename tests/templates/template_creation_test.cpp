@@ -10,6 +10,8 @@
 #include "fs/dos2/dos2_fs.h"
 #include "fs/factory.h"
 #include "support/dos2_check.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/sparta_check.h"
 #include "support/temp_dir.h"
 #include "templates/template_catalogue.h"
@@ -19,8 +21,8 @@ namespace atr::test {
 namespace {
 
 // The engine's name of each template's file system: our templates carry no DOS, so the DOS 2
-// family rows show the file system their DOS formats (MyDOS for WolfDOS and FreeDOS 2, DOS 2 or
-// DOS 2.5 for Free DOS).
+// family rows show the file system their DOS formats; the Free DOS rows carry our boot DOS, by
+// which they are known, and WolfDOS the autorun pattern of its disks.
 std::string expectedDosName(const Template& row) {
     static const std::map<std::string, std::string> named = {
         {"dos1", "Atari DOS 1"},
@@ -30,28 +32,27 @@ std::string expectedDosName(const Template& row) {
         {"bwdos130", "SpartaDOS 2.x/3.x file system"},
         {"dosxe", "Atari DOS XE"},
         {"dosxe360k", "Atari DOS XE"},
+        {"wolfdos", "WolfDOS"},
     };
     if (named.count(row.name)) return named.at(row.name);
-    if (row.name.starts_with("mydos") || row.name == "wolfdos" ||
-        row.name.starts_with("freedos2")) {
-        return "MyDOS";
+    if (row.name.starts_with("freedos2")) {
+        return "FreeDOS 2 (MyDOS file system, 16-bit sector links)";
     }
-    if (row.description.find("ED 1040") != std::string::npos) {
-        return "Atari DOS 2.5 (enhanced density)";
+    const bool enhanced = row.description.find("ED 1040") != std::string::npos;
+    if (row.name.starts_with("freedos")) {
+        return enhanced ? "FreeDOS (Atari DOS 2.5 file system, enhanced density)"
+                        : "FreeDOS (Atari DOS 2 file system)";
     }
-    return "Atari DOS 2";
+    if (row.name.starts_with("mydos")) return "MyDOS";
+    return enhanced ? "Atari DOS 2.5 (enhanced density)" : "Atari DOS 2";
 }
 
-std::vector<std::string> consistencyProblems(FileSystem& fs, DiskImage& image) {
-    if (const auto* dos2 = dynamic_cast<const Dos2Fs*>(&fs)) return checkDos2(*dos2);
+std::vector<std::string> consistencyProblems(FileSystem& fs, DiskImage& image,
+                                             const Template& row) {
+    if (const auto* dos2 = dynamic_cast<const Dos2Fs*>(&fs)) {
+        return checkDos2(*dos2, bootSectorsOf(row));
+    }
     return checkSpartaDisk(image);
-}
-
-Bytes sampleContents(std::size_t size) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return bytes;
 }
 
 TEST(TemplateCreation, EveryTemplateOpensTakesAFileAndStaysConsistent) {
@@ -74,12 +75,12 @@ TEST(TemplateCreation, EveryTemplateOpensTakesAFileAndStaysConsistent) {
             EXPECT_TRUE(listed.empty());
         }
         if (fs->isReadOnly()) {
-            EXPECT_THROW(fs->writeFile("", "TEST.DAT", sampleContents(10), {}), AtrError);
+            EXPECT_THROW(fs->writeFile("", "TEST.DAT", patternBytes(10), {}), AtrError);
             continue;
         }
-        EXPECT_EQ(consistencyProblems(*fs, image), std::vector<std::string>{});
+        EXPECT_EQ(consistencyProblems(*fs, image, row), std::vector<std::string>{});
         const std::uint32_t freeBefore = fs->freeSectors();
-        const Bytes contents = sampleContents(3000);
+        const Bytes contents = patternBytes(3000);
         fs->writeFile("", "TEST.DAT", contents, {2024, 5, 6, 7, 8, 9});
         std::vector<DirEntry> entries = fs->listDirectory(false);
         const auto written = std::find_if(entries.begin(), entries.end(),
@@ -87,10 +88,10 @@ TEST(TemplateCreation, EveryTemplateOpensTakesAFileAndStaysConsistent) {
         ASSERT_NE(written, entries.end());
         EXPECT_EQ(fs->readFile(*written), contents);
         EXPECT_LT(fs->freeSectors(), freeBefore);
-        EXPECT_EQ(consistencyProblems(*fs, image), std::vector<std::string>{});
+        EXPECT_EQ(consistencyProblems(*fs, image, row), std::vector<std::string>{});
         fs->deleteFile(*written);
         EXPECT_EQ(fs->freeSectors(), freeBefore);
-        EXPECT_EQ(consistencyProblems(*fs, image), std::vector<std::string>{});
+        EXPECT_EQ(consistencyProblems(*fs, image, row), std::vector<std::string>{});
     }
 }
 
@@ -100,7 +101,7 @@ TEST(TemplateCreation, TheImageIsTheTemplateButForTheSpartaVolumeNumber) {
          {"dos25", "mydos720k", "dosxe360k", "freedos2rw8_180khs", "sparta32g"}) {
         const Template& row = *findTemplate(name);
         const std::filesystem::path path = dir / "new.atr";
-        EXPECT_TRUE(createFromTemplate(name, path).size() <= 1);
+        EXPECT_LE(createFromTemplate(name, path).size(), 1u);
         Bytes created = readBytes(path);
         const Bytes stored = templateImage(row).toBytes();
         ASSERT_EQ(created.size(), stored.size()) << name;
@@ -137,17 +138,12 @@ TEST(TemplateCreation, FailuresWriteNothing) {
                   "a NoDOS disk is made from one XEX file: use -x in the command line, or pack one "
                   "XEX file in the plugin"}};
     for (const auto& c : cases) {
-        try {
-            createFromTemplate(c.name, dir / "new.atr");
-            ADD_FAILURE() << c.name;
-        } catch (const AtrError& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        EXPECT_EQ(errorOf([&] { createFromTemplate(c.name, dir / "new.atr"); }), c.message);
         EXPECT_FALSE(std::filesystem::exists(dir / "new.atr"));
     }
 }
 
-TEST(TemplateCreation, WarningsNameTheDosFilesTheDiskLacks) {
+TEST(TemplateCreation, EveryDiskThatWillNotBootAsCreatedWarns) {
     TempDir dir;
     const struct {
         const char* name;
@@ -163,8 +159,16 @@ TEST(TemplateCreation, WarningsNameTheDosFilesTheDiskLacks) {
                                      "): copy the DOS files onto it with its DOS to make it "
                                      "bootable"});
     }
-    for (const char* name : {"mydos180k", "freedosr", "dosxe", "freedos2rw8_720khs"}) {
-        EXPECT_TRUE(createFromTemplate(name, dir / "new.atr").empty()) << name;
+    for (const char* name : {"mydos180k", "mydos720k", "dosxe", "dosxe360k"}) {
+        EXPECT_EQ(createFromTemplate(name, dir / "new.atr"),
+                  std::vector<std::string>{"this disk carries no DOS: copy a DOS onto it with that "
+                                           "DOS to make it bootable"})
+            << name;
+    }
+    // Our boot DOS boots them as they are.
+    for (const Template& row : templateCatalogue()) {
+        if (row.boot != BootCode::BootDos) continue;
+        EXPECT_TRUE(createFromTemplate(row.name, dir / "new.atr").empty()) << row.name;
     }
 }
 

@@ -1,5 +1,5 @@
-// Our template images as the bytes show them: geometry, the empty file system of each DOS, boot
-// sectors that report a boot error, no DOS identity, and the MEMLO profiles of their families.
+// Our template images as the bytes show them: geometry, the empty file system of each DOS, no
+// DOS identity but our boot DOS's, and the MEMLO profiles of their families.
 #include "templates/template_images.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fs/atr_error.h"
+#include "fs/dos2/dos2_fs.h"
 #include "image/disk_image.h"
 #include "templates/boot_code.h"
 #include "templates/memlo.h"
@@ -69,8 +70,7 @@ TEST(TemplateImages, Dos2FamilyVtocsAreThoseOfAFreshlyFormattedDisk) {
         {"dos1", 1, 709, 709},        {"dos275ed", 2, 1010, 707},
         {"mydos455", 2, 708, 708},    {"mydos455ed", 3, 1027, 1027},
         {"mydos180k", 3, 1427, 1427}, {"mydos360k", 3, 1428, 1428},
-        {"mydos720k", 4, 2867, 2867}, {"freedos2r_180k", 3, 708, 708},
-        {"litedos", 0x40, 720, 715},
+        {"mydos720k", 4, 2867, 2867}, {"litedos", 0x40, 720, 715},
     };
     for (const auto& c : cases) {
         const DiskImage image = imageOf(c.name);
@@ -126,6 +126,20 @@ TEST(TemplateImages, FreeMapsLeaveTheSystemSectorsInUse) {
     EXPECT_FALSE(freeInMyDos(359));
     EXPECT_FALSE(freeInMyDos(360));
     EXPECT_TRUE(freeInMyDos(358));
+}
+
+// Our boot DOS lives in the sectors after the boot sectors, which the free map leaves out.
+TEST(TemplateImages, TheBootDosSectorsAreNoDataSectors) {
+    for (const Template& row : templateCatalogue()) {
+        if (row.boot != BootCode::BootDos) continue;
+        DiskImage image = templateImage(row);
+        const Dos2Fs fs(image, std::get<Dos2Variant>(row.fileSystem));
+        const std::uint32_t last = bootSectorsOf(row);
+        EXPECT_GT(last, 3u) << row.name;
+        for (std::uint32_t s = 1; s <= last; ++s)
+            EXPECT_FALSE(fs.isFree(s)) << row.name << " sector " << s;
+        EXPECT_TRUE(fs.isFree(last + 1)) << row.name;
+    }
 }
 
 TEST(TemplateImages, SpartaVolumesHaveBitmapRootAndVolumeName) {
@@ -184,43 +198,22 @@ TEST(TemplateImages, DosXeVolumesCarryTheirRecognitionFields) {
     EXPECT_EQ(le16(imageOf("dosxe").sector(1).data() + 24), 360u);
 }
 
-// The address the OS calls after loading the boot sectors: a JMP at byte 6, or SEC/BCS there.
-std::uint32_t bootEntry(const DiskImage& image) {
-    const auto boot = image.sector(1);
-    const std::uint32_t load = le16(boot.data() + 2);
-    if (boot[6] == 0x4C) return le16(boot.data() + 7);
-    EXPECT_EQ(boot[6], 0x38);
-    EXPECT_EQ(boot[7], 0xB0);
-    return load + 9 + boot[8];
-}
-
-TEST(TemplateImages, EveryBootReportsABootError) {
-    for (const Template& row : templateCatalogue()) {
-        if (row.name == "nodos") continue;
-        const DiskImage image = imageOf(row.name);
-        const std::uint32_t load = le16(image.sector(1).data() + 2);
-        const std::uint32_t offset = bootEntry(image) - load;
-        ASSERT_LT(offset + 1, image.sector(1)[1] * 128u) << row.name;
-        const std::uint32_t sector = offset / 128 + 1;
-        // SEC, RTS: the OS shows BOOT ERROR.
-        EXPECT_EQ(image.sector(sector)[offset % 128], 0x38) << row.name;
-        EXPECT_EQ(image.sector(sector)[offset % 128 + 1], 0x60) << row.name;
-    }
-}
-
+// Only the rows that hold a DOS, our boot DOS, carry its marks: FreeDOS's name and autorun
+// pattern, by which DOS tools know the disk; our WolfDOS row only the pattern of its disks.
 TEST(TemplateImages, NoTemplateClaimsADosItDoesNotHold) {
-    const std::string_view identities[] = {"DOS",     "FreeDOS", "????????AR0", "AR0",   "WR0",
-                                           "Sparta",  "SPARTA",  "XDOS",        "MyDOS", "MYDOS",
-                                           "LITEDOS", "BW-DOS",  "Atari",       "ATARI"};
+    const std::string_view identities[] = {"FreeDOS", "????????AR0", "AR0",    "WR0",   "Sparta",
+                                           "SPARTA",  "XDOS",        "MyDOS",  "MYDOS", "LITEDOS",
+                                           "BW-DOS",  "Atari",       "ATARI",  "DOS 2.", "DUP"};
     for (const Template& row : templateCatalogue()) {
         if (row.name == "nodos") continue;
         const Bytes bytes = templateImage(row).toBytes();
         for (std::string_view identity : identities) {
-            // The BW-DOS template holds the directory DOS that its keep list names.
-            if (row.name == "bwdos130" && identity == "DOS") continue;
+            const bool held = (row.boot == BootCode::BootDos &&
+                               (identity == "FreeDOS" || identity.ends_with("AR0"))) ||
+                              (row.name == "wolfdos" && identity == "WR0");
             const bool found = std::search(bytes.begin(), bytes.end(), identity.begin(),
                                            identity.end()) != bytes.end();
-            EXPECT_FALSE(found) << row.name << " holds " << identity;
+            EXPECT_EQ(found, held) << row.name << " holds " << identity;
         }
     }
 }
@@ -250,8 +243,8 @@ TEST(TemplateImages, FamiliesAreRecognisedByTheirMemloProfiles) {
         EXPECT_EQ(state->dosLabel, c.label) << c.name;
         EXPECT_EQ(state->memlo, c.memlo) << c.name;
     }
-    for (const char* name : {"litedos", "superdos29", "topdos15", "freedosr", "freedos2rw_720k",
-                             "sparta32g", "bwdos130", "dosxe", "mydos720k"}) {
+    for (const char* name : {"litedos", "superdos29", "topdos15", "sparta32g", "bwdos130",
+                             "dosxe", "mydos720k"}) {
         const std::optional<MemloState> state = recogniseMemlo(imageOf(name));
         if (std::string_view(name).starts_with("mydos")) {
             EXPECT_TRUE(state) << name;  // a MyDOS-formatted blank disk keeps MyDOS's boot layout

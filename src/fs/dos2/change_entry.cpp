@@ -1,5 +1,6 @@
 // Deleting, undeleting and renaming one directory entry.
 #include <algorithm>
+#include <numeric>
 
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_layout.h"
@@ -12,43 +13,83 @@ using namespace dos2;
 
 void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     requireWritable();
+    const SectorOwners owners = ownersForChange(entry.dirLocation);
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const std::uint8_t flags = slot[0];
     if (flags == 0 || (flags & flagDeleted)) throw AtrError("file already deleted");
     if (flags & flagLocked) throw AtrError("file is locked: " + entry.fileName);
-    if (isDirectoryFlag(flags) && hasLiveEntry(le16(slot + 3))) {
-        throw AtrError("directory not empty");
+    // A directory-looking entry whose sectors are not a directory's is never freed: as a file
+    // its "chain" would run through whatever those sectors hold, and as a directory it would
+    // free sectors of the tables, of the boot or of another file. MyDOS trusts the flag alone,
+    // so the sectors are checked there too.
+    const bool directory = isDirectoryEntry(slot);
+    const std::uint32_t first = le16(slot + 3);
+    if ((directory && !(isDirectoryRange(first) && holdsDirectorySlots(first))) ||
+        (!directory && looksLikeDirectory(flags))) {
+        throw AtrError("damaged directory: " + entry.fileName);
     }
+    if (directory && hasLiveEntry(first)) throw AtrError("directory not empty");
+    requireReleasable(owners, entry.dirLocation, entry.entryIndex);
+    prepareMapChange(owners);
     releaseEntry(slot);
 }
 
 void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     requireWritable();
+    const SectorOwners owners = ownersForChange(entry.dirLocation);
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     if ((slot[0] & flagDeleted) == 0) throw AtrError("file is not deleted");
     const NameFields name{std::string(slot + 5, slot + 13), std::string(slot + 13, slot + 16)};
     if (findLiveByName(entry.dirLocation, name)) throw AtrError("a file with this name exists");
 
-    const bool wide =
-        (variant_ == Dos2Variant::MyDos || variant_ == Dos2Variant::LiteDos) && usesWideLinks();
-    const ChainWalk chain = walkChain(le16(slot + 3), wide);
-    if (chain.broken || chain.sectors.empty()) {
+    const std::uint32_t first = le16(slot + 3);
+    const bool wide = chainLinksAreWide(
+        first,
+        (variant_ == Dos2Variant::MyDos || variant_ == Dos2Variant::LiteDos) && usesWideLinks());
+    // Deleting a directory only cleared its flag; as a file it would be a chain of nonsense.
+    if (wasDirectory(slot, wide)) {
+        std::vector<std::uint32_t> sectors(directorySectors);
+        std::iota(sectors.begin(), sectors.end(), first);
+        reclaimSectors(owners, sectors, false);
+        slot[0] = flagMyDosDirectory;
+        updateFreeCounts();
+        return;
+    }
+    const ChainWalk chain = walkChain(first, wide);
+    // Some tools write an empty file as an entry without sectors (start and count 0).
+    const bool emptyWithoutSectors = first == 0 && le16(slot + 1) == 0;
+    if (chain.broken || (chain.sectors.empty() && !emptyWithoutSectors)) {
         throw AtrError("cannot undelete, sector chain is broken");
     }
-    const std::uint32_t limit = sectorLimit();
-    const bool reused = std::any_of(chain.sectors.begin(), chain.sectors.end(),
-                                    [&](std::uint32_t s) { return s > limit || !isFree(s); });
-    if (reused) throw AtrError("cannot undelete, sectors were reused");
-
-    for (std::uint32_t s : chain.sectors)
-        markUsed(s);
-    slot[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
+    reclaimSectors(owners, chain.sectors, !wide);
+    slot[0] = liveFlags(chain.sectors, wide);
     putLe16(slot + 1, static_cast<std::uint32_t>(chain.sectors.size()));  // +1 sector count
     updateFreeCounts();
 }
 
+void Dos2Fs::reclaimSectors(const SectorOwners& owners, const std::vector<std::uint32_t>& sectors,
+                            bool fileNumberLinks) {
+    const std::uint32_t limit = sectorLimit();
+    // With file-number links each sector names its file: one naming another than the first
+    // sector does was taken by a later file, even when that file is gone again and the map calls
+    // it free. (Some tools write 0 for every file, so the number is not held against the slot.)
+    const auto fileNumber = [this](std::uint32_t s) {
+        const auto bytes = sectorBytes(s);
+        return bytes[bytes.size() - 3] >> 2;
+    };
+    const bool reused = std::any_of(sectors.begin(), sectors.end(), [&](std::uint32_t s) {
+        return s > limit || !isFree(s) || owners.ownerOf(s) != SectorOwners::nobody ||
+               (fileNumberLinks && fileNumber(s) != fileNumber(sectors.front()));
+    });
+    if (reused) throw AtrError("cannot undelete, sectors were reused");
+    prepareMapChange(owners);
+    for (std::uint32_t s : sectors)
+        markUsed(s);
+}
+
 void Dos2Fs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
     requireWritable();
+    ownersForChange(entry.dirLocation);  // for its refusals
     std::uint8_t* slot = entryAt(entry.dirLocation, entry.entryIndex);
     const NameFields name = splitAtariName(atariName);
     if (findLiveByName(entry.dirLocation, name, entry.entryIndex)) {

@@ -12,8 +12,6 @@ using namespace dos2;
 
 namespace {
 
-constexpr std::uint32_t directorySectors = 8;
-constexpr std::uint32_t firstDirectorySector = 4;
 constexpr std::uint32_t firstClearedSector = 4;
 
 }  // namespace
@@ -33,13 +31,15 @@ void Dos2Fs::doMakeDirectory(const std::string& dirPath, const std::string& atar
                              const fileTime&) {
     if (!hasSubdirectories()) throw AtrError("this DOS has no subdirectories");
     const std::uint32_t directory = resolveDirectory(dirPath);
+    const SectorOwners owners = ownersForChange(directory);
     const NameFields name = splitAtariName(atariName);
     if (const auto existing = findLiveByName(directory, name)) {
-        if (isDirectoryFlag(entryAt(directory, *existing)[0])) return;
+        if (isDirectoryEntry(entryAt(directory, *existing))) return;
         throw AtrError("a file with this name exists: " + atariName);
     }
     const int slot = findFreeSlot(directory);
     if (slot < 0) throw AtrError("directory full");
+    prepareMapChange(owners);
     const auto first = findDirectorySpace();
     if (!first) throw AtrError("disk full (a directory needs 8 contiguous sectors)");
 
@@ -48,7 +48,7 @@ void Dos2Fs::doMakeDirectory(const std::string& dirPath, const std::string& atar
         const auto bytes = sectorBytes(s);
         std::fill(bytes.begin(), bytes.end(), 0);
     }
-    std::uint8_t* entry = entryAt(directory, static_cast<std::uint32_t>(slot));
+    std::uint8_t* entry = takeSlot(directory, static_cast<std::uint32_t>(slot));
     entry[0] = flagMyDosDirectory;
     putLe16(entry + 1, directorySectors);  // +1 sector count
     putLe16(entry + 3, *first);            // +3 first sector
@@ -73,15 +73,20 @@ void Dos2Fs::purgeDeletedTail(std::uint32_t directory) {
 
 void Dos2Fs::doClearFreeSpace() {
     requireWritable();
+    const SectorOwners owners = sectorOwners();
+    // Only directories whose contents the listing reached: an entry of a damaged disk may point
+    // at sectors that are not a directory.
+    const auto directories = walkTree(false).directories;
+    for (const auto& directory : directories)
+        owners.requireUnshared(owners.directoryAt(directory.second));
+    prepareMapChange(owners);
     const std::uint32_t limit = sectorLimit();
     for (std::uint32_t s = firstClearedSector; s <= limit; ++s) {
-        if (!isFree(s)) continue;
+        if (!isFree(s) || owners.ownerOf(s) != SectorOwners::nobody) continue;
         const auto bytes = sectorBytes(s);
         std::fill(bytes.begin(), bytes.end(), 0);
     }
-    // Only directories whose contents the listing reached: an entry of a damaged disk may point
-    // at sectors that are not a directory.
-    for (const auto& directory : walkTree(false).directories)
+    for (const auto& directory : directories)
         purgeDeletedTail(directory.second);
 }
 

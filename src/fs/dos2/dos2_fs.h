@@ -17,6 +17,7 @@
 
 #include "fs/dos2/dos2_variant.h"
 #include "fs/file_system.h"
+#include "fs/sector_owners.h"
 
 namespace atr {
 
@@ -26,6 +27,7 @@ struct ChainWalk {
     std::vector<std::uint32_t> sectors;
     std::uint32_t byteCount = 0;
     bool broken = false;
+    bool leftDisk = false;  // broken by a link to a sector beyond the disk
 };
 
 class Dos2Fs : public FileSystem {
@@ -45,7 +47,12 @@ public:
 
     // Writes the empty file system of a variant into a zeroed image whose boot sectors are in
     // place, as that DOS formats a disk: the VTOC with its free map and counters, an empty root.
-    static void format(DiskImage& image, Dos2Variant variant);  // format.cpp
+    // `bootSectors` keeps a DOS that lives in more boot sectors than its family's out of the
+    // free map; 0: the family's own (DOS 1 one, the others three).
+    static void format(DiskImage& image, Dos2Variant variant,
+                       std::uint32_t bootSectors = 0);  // format.cpp
+    // The sectors of the MyDOS free map that format() lays out on this image.
+    static std::uint32_t formattedMyDosVtocSectors(const DiskImage& image);  // format.cpp
 
     Dos2Variant variant() const { return variant_; }
     std::uint32_t vtocSectors() const { return vtocSectors_; }
@@ -56,12 +63,16 @@ public:
     // The link format of the volume: for new files and for guessing that of deleted ones.
     bool usesWideLinks() const;
     bool isFree(std::uint32_t s) const;
+    // Who owns each sector: the boot sectors, the VTOC, every directory and every live file;
+    // sectors used twice are conflicts (ownership.cpp).
+    SectorOwners sectorOwners() const;
 
 private:
     // Files on file-number links only take sectors up to 1023.
     void doWriteFile(const std::string& dirPath, const std::string& atariName,
                      const Bytes& contents, const fileTime& time) override;
-    // Refuses a locked entry ("file is locked: " + name) and a MyDOS directory holding entries.
+    // Refuses a locked entry ("file is locked: " + name), a MyDOS directory holding entries, and
+    // an entry flagged as a directory whose sectors hold none ("damaged directory: " + name).
     void doDeleteFile(const DirEntry& entry) override;
     void doUndeleteFile(const DirEntry& entry) override;
     void doRenameFile(const DirEntry& entry, const std::string& atariName) override;
@@ -84,6 +95,8 @@ private:
         std::uint8_t mask;
     };
 
+    struct OwnerWalk;
+
     // directory.cpp
     std::vector<std::uint32_t> dirSectors(std::uint32_t directory) const;
     std::uint32_t slotCount(std::uint32_t directory) const;
@@ -94,7 +107,9 @@ private:
                                                 std::uint32_t skipSlot = noSlot) const;
     bool hasLiveEntry(std::uint32_t directory) const;
     int findFreeSlot(std::uint32_t directory) const;
-    bool isDirectoryFlag(std::uint8_t flags) const;
+    // The entry at a slot that findFreeSlot gave, about to be written: when it was never used,
+    // the slot behind it is cleared, so that the directory still ends right after it.
+    std::uint8_t* takeSlot(std::uint32_t directory, std::uint32_t slot);
     bool linksOfEntryAreWide(std::uint8_t flags) const;
     Tree walkTree(bool includeDeleted) const;
     void listInto(Tree& tree, std::uint32_t directory, int depth, const std::string& prefix,
@@ -102,9 +117,35 @@ private:
     DirEntry entryRecord(const std::uint8_t* entry, std::uint32_t directory, std::uint32_t n,
                          const std::string& prefix) const;
 
+    // directory_entries.cpp: what a live entry is and what it owns.
+    // A live entry flagged as a MyDOS directory. Other DOSes of the family have no directories,
+    // but tools write MyDOS directories on their disks too: there the flag only counts when the
+    // entry's sectors hold a directory.
+    static bool looksLikeDirectory(std::uint8_t flags);
+    bool isDirectoryEntry(const std::uint8_t* entry) const;
+    bool holdsDirectory(std::uint32_t first) const;
+    bool wasDirectory(const std::uint8_t* entry, bool wideLinks) const;
+    bool isDirectoryRange(std::uint32_t first) const;
+    bool holdsDirectorySlots(std::uint32_t first) const;
+    bool isEnterable(std::uint32_t first, std::uint32_t directory) const;
+    bool isSystemSector(std::uint32_t s) const;
+    // The sectors of the tables, the directories and the closed files: where the chain of an
+    // entry left open for writing ends, as the rest of it belongs to others.
+    std::vector<bool> closedOwners() const;
+    void markClosedOwners(std::uint32_t directory, int depth, std::vector<bool>& owned,
+                          std::set<std::uint32_t>& entered) const;
+    // The flags of a file that writing or undeleting makes live on these sectors.
+    std::uint8_t liveFlags(const std::vector<std::uint32_t>& sectors, bool wideLinks) const;
+
     // chain.cpp
-    ChainWalk walk(std::uint32_t first, bool wideLinks, Bytes* contents) const;
+    ChainWalk walk(std::uint32_t first, bool wideLinks, Bytes* contents,
+                   const std::vector<bool>* stopAt = nullptr) const;
     std::uint32_t nextSector(std::span<const std::uint8_t> sector, bool wideLinks) const;
+    // The link format to follow from `first`: the guess, except that a 16-bit chain leaving a
+    // disk too small for 16-bit links is read with file-number links when they hold together.
+    bool chainLinksAreWide(std::uint32_t first, bool wideGuess) const;
+    // The chain a file entry owns (and with contents, its bytes).
+    ChainWalk fileChain(const std::uint8_t* entry, Bytes* contents = nullptr) const;
 
     // free_map.cpp
     std::optional<MapBit> mapBit(std::uint32_t s) const;
@@ -117,19 +158,34 @@ private:
     bool isClusterFree(std::uint32_t cluster) const;
     std::uint32_t countFree(std::uint32_t from, std::uint32_t to) const;
 
+    // ownership.cpp. The owners of every sector, for a change of this directory: refused when
+    // a sector of the directory is shared with anything.
+    SectorOwners ownersForChange(std::uint32_t directory) const;
+    // Refuses when the VTOC shares a sector with anything, and marks used every sector that
+    // something owns but the map calls free.
+    void prepareMapChange(const SectorOwners& owners);
+    // The refusals of freeing the live entry at this slot: a sector of it shared with anything,
+    // or (LiteDOS, which frees whole clusters) a cluster it shares with another owner.
+    void requireReleasable(const SectorOwners& owners, std::uint32_t directory,
+                           std::uint32_t slot) const;
+
     // writing helpers. allocate takes the lowest free sectors (LiteDOS: of whole free clusters)
     // that a link of the given format can name, marks them used and returns them in ascending
     // order, or fails with "disk full" marking nothing.
     std::vector<std::uint32_t> allocate(std::uint32_t count, bool wideLinks);
     void requireWritable() const;
     void releaseEntry(std::uint8_t* entry);
+    // Marks the sectors of an entry being undeleted used, or fails when one was reused: owned by
+    // anything, used in the map, or (with file-number links) naming another file.
+    void reclaimSectors(const SectorOwners& owners, const std::vector<std::uint32_t>& sectors,
+                        bool fileNumberLinks);
     void writeChain(const std::vector<std::uint32_t>& sectors, const Bytes& contents,
                     std::uint32_t slot, bool wideLinks);
     void updateBootSector(std::uint32_t firstSector);
     std::optional<std::uint32_t> findDirectorySpace() const;
     void purgeDeletedTail(std::uint32_t directory);
     // format.cpp
-    void markFreeAsFormatted();
+    void markFreeAsFormatted(std::uint32_t bootSectors);
 
     // Reading goes through the const forms, so that only a change copies a sector for the
     // checkpoint of the image.

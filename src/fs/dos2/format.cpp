@@ -49,14 +49,18 @@ std::uint8_t vtocCode(const DiskImage& image, Dos2Variant variant) {
 
 }  // namespace
 
-void Dos2Fs::format(DiskImage& image, Dos2Variant variant) {
+std::uint32_t Dos2Fs::formattedMyDosVtocSectors(const DiskImage& image) {
+    return myDosVtocSectors(static_cast<std::uint8_t>(myDosVtocCode(image)), image.sectorSize);
+}
+
+void Dos2Fs::format(DiskImage& image, Dos2Variant variant, std::uint32_t bootSectors) {
     if (image.sectorCount < rootLastSector) {
         throw AtrError("too few sectors for a DOS 2 file system");
     }
     image.sector(vtocSector)[0] = vtocCode(image, variant);
     Dos2Fs fs(image, variant);
     fs.requireWritable();
-    fs.markFreeAsFormatted();
+    fs.markFreeAsFormatted(bootSectors);
     fs.updateFreeCounts();
     // LiteDOS counts every sector of the disk; the others the data sectors, all free.
     putLe16(fs.vtoc() + vtocTotal,
@@ -65,7 +69,7 @@ void Dos2Fs::format(DiskImage& image, Dos2Variant variant) {
 
 // DOS 1 boots from one sector, the others from three. A LiteDOS cluster is free only when all
 // its sectors are.
-void Dos2Fs::markFreeAsFormatted() {
+void Dos2Fs::markFreeAsFormatted(std::uint32_t bootSectors) {
     std::vector<bool> system(maxSector_ + 1, false);
     for (std::uint32_t k = 0; k < vtocSectors_; ++k)
         system[vtocSector - k] = true;
@@ -75,7 +79,8 @@ void Dos2Fs::markFreeAsFormatted() {
     if (variant_ == Dos2Variant::Dos25 && maxSector_ >= dos2MappedSectors) {
         system[dos2MappedSectors] = true;
     }
-    const std::uint32_t firstData = variant_ == Dos2Variant::Dos1 ? 2 : 4;
+    const std::uint32_t familyBootSectors = variant_ == Dos2Variant::Dos1 ? 1 : 3;
+    const std::uint32_t firstData = (bootSectors != 0 ? bootSectors : familyBootSectors) + 1;
     const std::uint32_t limit = sectorLimit();
     for (std::uint32_t first = 0; first + clusterSize_ - 1 <= limit; first += clusterSize_) {
         bool free = first >= firstData;

@@ -1,4 +1,4 @@
-// The factory's DOS 2 family test, with the MyDOS autorun convention for a volume without DOS.SYS.
+// The factory's DOS 2 family test, with the autorun convention of a MyDOS volume without DOS.SYS.
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_layout.h"
 #include "fs/engines.h"
@@ -10,11 +10,13 @@ namespace atr {
 namespace {
 
 // A MyDOS volume that carries no DOS yet (a new disk from a template) takes the MyDOS
-// convention, so files can be given autorun names before the DOS files are copied on.
+// convention, so files can be given autorun names before the DOS files are copied on; the
+// boot sectors of our WolfDOS template name WolfDOS's pattern, and it takes that one.
 void learnDos2Identity(Dos2Fs& fs) {
     const bool hasDosSys = learnDosIdentity(fs);
     if (!hasDosSys && !fs.isFreeDos && fs.variant() == Dos2Variant::MyDos) {
-        fs.autorunExtension = "AR";
+        const bool wolfDos = containsText(bootArea(*fs.image), "????????WR0");
+        fs.autorunExtension = wolfDos ? "WR" : "AR";
     }
 }
 

@@ -47,14 +47,13 @@ std::vector<std::uint32_t> Dos2Fs::allocate(std::uint32_t count, bool wideLinks)
 }
 
 void Dos2Fs::releaseEntry(std::uint8_t* entry) {
-    const std::uint8_t flags = entry[0];
     const std::uint32_t first = le16(entry + 3);
-    if (isDirectoryFlag(flags)) {
+    if (isDirectoryEntry(entry)) {
         const std::uint32_t last = std::min(first + 7, maxSector_);
         for (std::uint32_t s = first; s <= last; ++s)
             markFree(s);
     } else {
-        for (std::uint32_t s : walkChain(first, (flags & flagWideLinks) != 0).sectors)
+        for (std::uint32_t s : fileChain(entry).sectors)
             markFree(s);
     }
     entry[0] = flagDeleted;
@@ -100,15 +99,23 @@ void Dos2Fs::doWriteFile(const std::string& dirPath, const std::string& atariNam
     requireWritable();
     const std::uint32_t directory = resolveDirectory(dirPath);
     const NameFields name = splitAtariName(atariName);
+    const bool isDosSys = name.first == "DOS     " && name.second == "SYS";
+    const bool bootChanges = directory == 0 && isDosSys && variant_ != Dos2Variant::LiteDos;
 
-    if (const auto existing = findLiveByName(directory, name)) {
-        std::uint8_t* replaced = entryAt(directory, *existing);
-        if (isDirectoryFlag(replaced[0])) {
+    const SectorOwners owners = ownersForChange(directory);
+    if (bootChanges) owners.requireUnsharedSector(1);
+    const auto existing = findLiveByName(directory, name);
+    if (existing) {
+        const std::uint8_t flags = entryAt(directory, *existing)[0];
+        if (looksLikeDirectory(flags)) {
             throw AtrError("a directory with this name exists: " + atariName);
         }
-        if (replaced[0] & flagLocked) throw AtrError("file is locked: " + atariName);
-        releaseEntry(replaced);
+        if (flags & flagLocked) throw AtrError("file is locked: " + atariName);
+        requireReleasable(owners, directory, *existing);
     }
+    prepareMapChange(owners);
+    if (existing) releaseEntry(entryAt(directory, *existing));
+
     const int freeSlot = findFreeSlot(directory);
     if (freeSlot < 0) throw AtrError("directory full");
     const auto slot = static_cast<std::uint32_t>(freeSlot);
@@ -119,17 +126,14 @@ void Dos2Fs::doWriteFile(const std::string& dirPath, const std::string& atariNam
     const std::vector<std::uint32_t> sectors = allocate(count, wide);
 
     writeChain(sectors, contents, slot, wide);
-    std::uint8_t* entry = entryAt(directory, slot);
-    entry[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
+    std::uint8_t* entry = takeSlot(directory, slot);
+    entry[0] = liveFlags(sectors, wide);
     putLe16(entry + 1, static_cast<std::uint32_t>(sectors.size()));  // +1 sector count
     putLe16(entry + 3, sectors.front());                             // +3 first sector
     std::copy_n(name.first.begin(), 8, entry + 5);
     std::copy_n(name.second.begin(), 3, entry + 13);
     updateFreeCounts();
-    const bool isDosSys = name.first == "DOS     " && name.second == "SYS";
-    if (directory == 0 && isDosSys && variant_ != Dos2Variant::LiteDos) {
-        updateBootSector(sectors.front());
-    }
+    if (bootChanges) updateBootSector(sectors.front());
 }
 
 }  // namespace atr

@@ -11,8 +11,11 @@ namespace atr {
 using namespace sparta;
 
 void SpartaFs::doDeleteFile(const DirEntry& entry) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
+    const SectorOwners owners = ownersForChange(entry.dirLocation, false);
     Located located = locate(entry);
+    requireDeletable(located, owners);
+    prepareBitmapChange(owners);
     deleteAt(located);
 }
 
@@ -25,17 +28,23 @@ bool SpartaFs::hasLiveEntries(std::uint32_t directoryMap) const {
     return false;
 }
 
-// Frees the entry's maps and data but keeps their contents, so that it can be undeleted.
-void SpartaFs::deleteAt(Located& entry) {
-    const std::uint8_t status = entry.status();
+void SpartaFs::requireDeletable(const Located& entry, const SectorOwners& owners) const {
     const std::uint8_t* raw = entry.directory.data() + entryOffset(entry.index);
+    const std::uint8_t status = raw[entryStatus];
     if (!isLiveStatus(status)) throw AtrError("file already deleted");
     // A lock that a delete ignores protects nothing.
     if (status & statusLocked) throw AtrError("file is locked: " + entryDisplayName(raw));
-    const std::uint32_t firstMap = le16(raw + entryFirstMap);
-    if ((status & statusDirectory) && hasLiveEntries(firstMap)) {
+    if ((status & statusDirectory) && hasLiveEntries(le16(raw + entryFirstMap))) {
         throw AtrError("directory not empty");
     }
+    owners.requireUnshared(owners.entryAt(entry.directoryMap, entry.index));
+}
+
+// Frees the entry's maps and data but keeps their contents, so that it can be undeleted.
+void SpartaFs::deleteAt(Located& entry) {
+    const std::uint8_t status = entry.status();
+    const std::uint32_t firstMap =
+        le16(entry.directory.data() + entryOffset(entry.index) + entryFirstMap);
     const SectorList chain = disk_.mapChain(firstMap);
     for (const std::uint32_t sector : disk_.dataSectorsOf(chain)) {
         // A damaged map may name the boot sectors or sectors off the disk: leave those alone.
@@ -51,7 +60,8 @@ void SpartaFs::deleteAt(Located& entry) {
 }
 
 void SpartaFs::doUndeleteFile(const DirEntry& entry) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
+    const SectorOwners owners = ownersForChange(entry.dirLocation, false);
     Located located = locate(entry);
     const std::uint8_t status = located.status();
     const std::uint8_t* raw = located.directory.data() + entryOffset(located.index);
@@ -61,23 +71,32 @@ void SpartaFs::doUndeleteFile(const DirEntry& entry) {
         throw AtrError("a file with this name exists");
     }
     SectorList owned;
+    SectorList data;
     try {
         owned = disk_.mapChain(le16(raw + entryFirstMap));
-        const SectorList data = disk_.dataSectorsOf(owned);
-        std::copy_if(data.begin(), data.end(), std::back_inserter(owned),
-                     [](std::uint32_t sector) { return sector != 0; });
+        data = disk_.dataSectorsOf(owned);
     } catch (const AtrError&) {
         throw AtrError("cannot undelete, sector map is broken");
     }
-    markOwnedSectorsUsed();
+    std::copy_if(data.begin(), data.end(), std::back_inserter(owned),
+                 [](std::uint32_t sector) { return sector != 0; });
     // A sector named twice means a later file's map overwrote this one's.
     std::unordered_set<std::uint32_t> seen;
     for (const std::uint32_t sector : owned) {
         if (sector < firstAllocatableSector || sector > disk_.sectorCount() ||
-            !disk_.isFree(sector) || !seen.insert(sector).second) {
+            !disk_.isFree(sector) || owners.ownerOf(sector) != SectorOwners::nobody ||
+            !seen.insert(sector).second) {
             throw AtrError("cannot undelete, sectors were reused");
         }
     }
+    // A file's map lists exactly the sectors its size needs; one that lists others was written
+    // over, and would come back as a file that cannot be read or that takes sectors it never had.
+    const std::size_t needed =
+        (le24(raw + entrySize24) + disk_.sectorSize() - 1) / disk_.sectorSize();
+    if (!(status & statusDirectory) && data.size() != needed) {
+        throw AtrError("cannot undelete, sector map is broken");
+    }
+    prepareBitmapChange(owners);
     for (const std::uint32_t sector : owned)
         disk_.markUsed(sector);
     located.status() = static_cast<std::uint8_t>((status & ~statusDeleted) | statusInUse);
@@ -86,7 +105,8 @@ void SpartaFs::doUndeleteFile(const DirEntry& entry) {
 }
 
 void SpartaFs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
+    ownersForChange(entry.dirLocation, false);  // for its refusals
     Located located = locate(entry);
     const std::string fields = nameFields(atariName);
     if (findLiveEntry(located.directory, fields, located.index)) {

@@ -7,16 +7,20 @@ namespace atr {
 using namespace sparta;
 
 void SpartaFs::doClearFreeSpace() {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     std::vector<std::uint32_t> directories{disk_.rootMap()};
     for (const DirEntry& entry : listDirectory(false)) {
         if (entry.isDirectory) directories.push_back(entry.firstSector);
     }
-    markOwnedSectorsUsed();
+    const SectorOwners owners = sectorOwners();
+    owners.requireComplete();
+    for (const std::uint32_t directoryMap : directories)
+        owners.requireUnshared(owners.directoryAt(directoryMap));
+    prepareBitmapChange(owners);
     for (const std::uint32_t directoryMap : directories)
         purgeDeletedEntries(directoryMap);
     for (std::uint32_t n = firstAllocatableSector; n <= disk_.sectorCount(); ++n) {
-        if (disk_.isFree(n)) disk_.zeroSector(n);
+        if (disk_.isFree(n) && owners.ownerOf(n) == SectorOwners::nobody) disk_.zeroSector(n);
     }
 }
 

@@ -39,11 +39,19 @@ std::string SpartaDisk::volumeName() const {
     return name;
 }
 
+std::pair<std::uint32_t, std::uint32_t> SpartaDisk::bitmapLocation() const {
+    return {le16(boot().data() + bootFirstBitmap), boot()[bootBitmapCount]};
+}
+
+std::uint32_t SpartaDisk::nextMap(std::uint32_t m) const {
+    return le16(readSector(m).data() + mapNext);
+}
+
 SectorList SpartaDisk::mapChain(std::uint32_t firstMap) const {
     SectorList chain;
     std::unordered_set<std::uint32_t> visited;
     // Each pass adds a new sector of the disk, so the walk ends after at most N steps.
-    for (std::uint32_t m = firstMap; m != 0; m = le16(readSector(m).data() + mapNext)) {
+    for (std::uint32_t m = firstMap; m != 0; m = nextMap(m)) {
         if (m > sectorCount_ || !visited.insert(m).second) throw AtrError("damaged sector map");
         chain.push_back(m);
     }
@@ -97,11 +105,30 @@ Bytes SpartaDisk::readDirectory(std::uint32_t firstMap) const {
     return readDirectorySectors(dataSectors(firstMap));
 }
 
-Bytes SpartaDisk::readDirectorySectors(const SectorList& data) const {
+DirectoryLength SpartaDisk::directoryLength(const SectorList& data) const {
     if (data.empty() || data[0] == 0 || data[0] > sectorCount_) throw AtrError("damaged directory");
     const std::uint32_t length = le24(readSector(data[0]).data() + entrySize24);
     if (length < entrySize || length > maxDirectoryLength) throw AtrError("damaged directory");
-    return readSectors(data, length);
+    const auto held = static_cast<std::uint32_t>(
+        std::min<std::size_t>(data.size() * std::size_t{sectorSize_}, maxDirectoryLength));
+    return {length, held};
+}
+
+// Some disks carry a directory header that claims more bytes than the directory's map holds.
+// The entries still end with their end mark inside the sectors the map gives, so the directory
+// is read up to that mark; without one there, entries would be missing and it stays unreadable.
+Bytes SpartaDisk::readDirectorySectors(const SectorList& data) const {
+    const DirectoryLength length = directoryLength(data);
+    if (length.declared <= length.held) return readSectors(data, length.declared);
+    Bytes directory = readSectors(data, length.held);
+    const std::size_t end = newEntryOffset(directory);
+    if (end + entrySize > directory.size()) return readSectors(data, length.declared);
+    directory.resize(end);
+    return directory;
+}
+
+DirectoryLength SpartaDisk::directoryLength(std::uint32_t firstMap) const {
+    return directoryLength(dataSectors(firstMap));
 }
 
 Bytes SpartaDisk::readWritableDirectory(std::uint32_t firstMap) const {
@@ -114,7 +141,13 @@ Bytes SpartaDisk::readWritableDirectory(std::uint32_t firstMap) const {
         std::any_of(data.begin(), data.end(), offDisk)) {
         throw AtrError("damaged directory");
     }
-    return readDirectorySectors(data);
+    Bytes directory = readDirectorySectors(data);
+    const std::size_t used = (directory.size() + sectorSize_ - 1) / sectorSize_;
+    if (std::find(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(used), 0) !=
+        data.begin() + static_cast<std::ptrdiff_t>(used)) {
+        throw AtrError("damaged directory");
+    }
+    return directory;
 }
 
 std::uint32_t entrySlots(const Bytes& directory) {

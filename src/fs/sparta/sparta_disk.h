@@ -16,6 +16,12 @@ namespace atr::sparta {
 
 using SectorList = std::vector<std::uint32_t>;
 
+// A directory's length as its header gives it, and the bytes its sector map holds.
+struct DirectoryLength {
+    std::uint32_t declared;
+    std::uint32_t held;
+};
+
 class SpartaDisk {
 public:
     explicit SpartaDisk(DiskImage& image);
@@ -32,6 +38,10 @@ public:
     void setDosFileMap(std::uint32_t firstMap);
     std::string volumeName() const;
 
+    // Boot sector +16 and +15: the first bitmap sector and the number of them.
+    std::pair<std::uint32_t, std::uint32_t> bitmapLocation() const;
+    // The map sector that follows map m in its chain, 0 at the end.
+    std::uint32_t nextMap(std::uint32_t m) const;
     // The map sectors of a chain; "damaged sector map" when it leaves the disk or loops.
     SectorList mapChain(std::uint32_t firstMap) const;
     // The data sectors of a chain's maps in file order, without trailing zeros.
@@ -42,9 +52,12 @@ public:
     // A directory's whole contents, header included; "damaged directory" when unreadable.
     Bytes readDirectory(std::uint32_t firstMap) const;
     Bytes readDirectorySectors(const SectorList& data) const;
+    // "damaged directory" when the header is missing or its length impossible.
+    DirectoryLength directoryLength(std::uint32_t firstMap) const;
+    DirectoryLength directoryLength(const SectorList& data) const;
     // readDirectory for a directory about to change: one whose maps or sectors reach into the
-    // boot sectors or off the disk is refused before anything is written, so that its rewrite
-    // can never land on sectors 1-3.
+    // boot sectors or off the disk, or that has a hole, is refused before anything is written,
+    // so that its rewrite can never land on sectors 1-3 and never needs a new sector.
     Bytes readWritableDirectory(std::uint32_t firstMap) const;
 
     // Bitmap (sparta_bitmap.cpp).

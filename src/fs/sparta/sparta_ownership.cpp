@@ -1,8 +1,11 @@
-// Some disk tools leave sectors of live files or directories marked free in the bitmap. Before
-// anything is allocated or wiped, such sectors are marked used, so that a new file cannot take
-// (and overwrite) a sector that already holds a directory or file.
-#include <unordered_set>
-
+// Who owns each sector of a volume: the boot sectors, the bitmap (where sector 1 says it lies),
+// the root directory and every directory and live file below it, each with its map chain and
+// data sectors. Every directory is entered once, at any depth, and each map chain is followed to
+// its end or to the first map it passed before.
+//
+// Changes build this record first. Some disk tools leave sectors of live files or directories
+// marked free in the bitmap; such sectors are marked used before anything is allocated or wiped.
+#include "fs/sparta/sparta_entry.h"
 #include "fs/sparta/sparta_fs.h"
 #include "fs/sparta/sparta_layout.h"
 
@@ -12,55 +15,137 @@ using namespace sparta;
 
 namespace {
 
-// Marks the sectors used that the bitmap calls free; true when any bit changed.
-bool claimSectors(SpartaDisk& disk, const SectorList& sectors) {
-    bool changed = false;
-    for (const std::uint32_t n : sectors) {
-        if (n < firstAllocatableSector || n > disk.sectorCount() || !disk.isFree(n)) continue;
-        disk.markUsed(n);
-        changed = true;
-    }
-    return changed;
-}
+using Kind = SectorOwners::Kind;
+constexpr std::uint32_t bootSectors = firstAllocatableSector - 1;
 
 }  // namespace
 
-void SpartaFs::markOwnedSectorsUsed() {
-    bool changed = false;
-    std::vector<std::uint32_t> pending{disk_.rootMap()};
-    std::unordered_set<std::uint32_t> entered{disk_.rootMap()};
-    // Every directory is entered once, so the walk ends after at most N directories; it runs
-    // through all levels, as every directory owns its sectors however deep it lies.
-    while (!pending.empty()) {
-        const std::uint32_t directoryMap = pending.back();
-        pending.pop_back();
-        Bytes directory;
-        try {
-            const SectorList chain = disk_.mapChain(directoryMap);
-            const SectorList data = disk_.dataSectorsOf(chain);
-            changed |= claimSectors(disk_, chain);
-            changed |= claimSectors(disk_, data);
-            directory = disk_.readDirectorySectors(data);
-        } catch (const AtrError&) {
-            continue;  // what cannot be read is left as the bitmap says
+struct SpartaFs::OwnerWalk {
+    explicit OwnerWalk(const SpartaDisk& spartaDisk)
+        : disk(spartaDisk),
+          sectorCount(spartaDisk.sectorCount()),
+          owners(sectorCount),
+          marks(sectorCount) {}
+
+    struct Directory {
+        std::uint32_t map;
+        std::string prefix;
+        SectorOwners::Id owner;
+        SectorList data;
+        bool wholeChain;
+    };
+
+    void claimSystemSectors() {
+        const auto boot = owners.add({Kind::Boot, "the boot sectors"});
+        for (std::uint32_t n = 1; n <= bootSectors && n <= sectorCount; ++n)
+            owners.claim(n, boot);
+        const auto [first, count] = disk.bitmapLocation();
+        owners.claimRun(first, count, owners.add({Kind::FreeMap, "the bitmap"}));
+    }
+
+    // The map chain, followed through maps that others own too, and the data sectors its maps
+    // name. Returns the data sectors; wholeChain says whether the chain ended properly.
+    SectorList claimStructure(std::uint32_t firstMap, SectorOwners::Id owner, bool& wholeChain) {
+        marks.startChain();
+        SectorList chain;
+        wholeChain = false;
+        for (std::uint32_t m = firstMap;; m = disk.nextMap(m)) {
+            if (m == 0) {
+                wholeChain = true;
+                break;
+            }
+            if (m > sectorCount) {
+                owners.addDamage(owner, "has a sector map that leaves the disk");
+                break;
+            }
+            if (!marks.pass(m)) {
+                owners.addDamage(owner, "has a sector map that loops");
+                break;
+            }
+            owners.claim(m, owner);
+            chain.push_back(m);
         }
-        const std::uint32_t slots = entrySlots(directory);
+        SectorList data = disk.dataSectorsOf(chain);
+        for (const std::uint32_t n : data) {
+            if (n != 0) owners.claim(n, owner);
+        }
+        return data;
+    }
+
+    void addDirectory(std::uint32_t map, const std::string& prefix, SectorOwners::Id owner) {
+        bool wholeChain = false;
+        SectorList data = claimStructure(map, owner, wholeChain);
+        if (map == 0 || map > sectorCount || !marks.enter(map)) return;
+        pending.push_back({map, prefix, owner, std::move(data), wholeChain});
+    }
+
+    // A directory is read as the listing reads it. One whose entries cannot all be found hides
+    // owners.
+    void walkDirectory(const Directory& directory) {
+        Bytes bytes;
+        try {
+            bytes = disk.readDirectorySectors(directory.data);
+        } catch (const AtrError&) {
+            owners.addDamage(directory.owner, "cannot be read", true);
+            return;
+        }
+        if (!directory.wholeChain) owners.addDamage(directory.owner, "cannot be read whole", true);
+        const std::uint32_t slots = entrySlots(bytes);
         for (std::uint32_t i = 1; i <= slots; ++i) {
-            const std::uint8_t* raw = directory.data() + entryOffset(i);
+            const std::uint8_t* raw = bytes.data() + entryOffset(i);
             if (!isInUseStatus(raw[entryStatus])) continue;
+            const std::string path = directory.prefix + entryDisplayName(raw);
             const std::uint32_t firstMap = le16(raw + entryFirstMap);
             if (raw[entryStatus] & statusDirectory) {
-                if (entered.insert(firstMap).second) pending.push_back(firstMap);
-                continue;
-            }
-            try {
-                const SectorList chain = disk_.mapChain(firstMap);
-                changed |= claimSectors(disk_, chain);
-                changed |= claimSectors(disk_, disk_.dataSectorsOf(chain));
-            } catch (const AtrError&) {
-                // A damaged file keeps what the bitmap says.
+                const auto owner =
+                    owners.add({Kind::Directory, "directory " + path, firstMap, directory.map, i});
+                addDirectory(firstMap, path + "\\", owner);
+            } else {
+                bool wholeChain = false;
+                claimStructure(firstMap, owners.add({Kind::File, path, 0, directory.map, i}),
+                               wholeChain);
             }
         }
+    }
+
+    SectorOwners run() {
+        claimSystemSectors();
+        const std::uint32_t root = disk.rootMap();
+        addDirectory(root, "", owners.add({Kind::Directory, "the root directory", root}));
+        while (!pending.empty()) {
+            const Directory directory = std::move(pending.back());
+            pending.pop_back();
+            walkDirectory(directory);
+        }
+        return std::move(owners);
+    }
+
+    const SpartaDisk& disk;
+    std::uint32_t sectorCount;
+    SectorOwners owners;
+    OwnerWalkMarks marks;  // directories by their first map sector
+    std::vector<Directory> pending;
+};
+
+SectorOwners SpartaFs::sectorOwners() const {
+    return OwnerWalk(disk_).run();
+}
+
+SectorOwners SpartaFs::ownersForChange(std::uint32_t directoryMap, bool allocates) const {
+    SectorOwners owners = sectorOwners();
+    if (allocates) owners.requireComplete();
+    owners.requireUnshared(owners.directoryAt(directoryMap));
+    return owners;
+}
+
+void SpartaFs::prepareBitmapChange(const SectorOwners& owners) {
+    owners.requireUnshared(owners.find(Kind::FreeMap));
+    owners.requireUnsharedSector(1);  // the free count
+    bool changed = false;
+    for (std::uint32_t n = 1; n <= disk_.sectorCount(); ++n) {
+        if (owners.ownerOf(n) == SectorOwners::nobody || !disk_.isFree(n)) continue;
+        disk_.markUsed(n);
+        changed = true;
     }
     if (changed) disk_.recountFree();
 }

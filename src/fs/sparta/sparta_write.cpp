@@ -31,8 +31,9 @@ void requireRoomForEntry(const Bytes& directory) {
 
 void SpartaFs::doWriteFile(const std::string& dirPath, const std::string& atariName,
                            const Bytes& contents, const fileTime& time) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     const std::uint32_t directoryMap = findDirectory(dirPath);
+    const SectorOwners owners = ownersForChange(directoryMap, true);
     const std::string fields = nameFields(atariName);
     Located old{directoryMap, 0, disk_.readWritableDirectory(directoryMap)};
     if (const auto index = findLiveEntry(old.directory, fields)) {
@@ -44,7 +45,8 @@ void SpartaFs::doWriteFile(const std::string& dirPath, const std::string& atariN
     }
     requireRoomForEntry(old.directory);
     if (contents.size() > maxFileSize) throw AtrError("file too large");
-    markOwnedSectorsUsed();
+    if (old.index != 0) requireDeletable(old, owners);
+    prepareBitmapChange(owners);
     bool replacedDosFile = false;
     if (old.index != 0) {
         const std::uint8_t* raw = old.directory.data() + entryOffset(old.index);
@@ -100,8 +102,9 @@ void SpartaFs::updateDosFilePointer(bool replacedDosFile, std::uint32_t director
 
 void SpartaFs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
                                const fileTime& time) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     const std::uint32_t parentMap = findDirectory(dirPath);
+    const SectorOwners owners = ownersForChange(parentMap, true);
     const std::string fields = nameFields(atariName);
     const Bytes parent = disk_.readWritableDirectory(parentMap);
     if (const auto index = findLiveEntry(parent, fields)) {
@@ -109,7 +112,7 @@ void SpartaFs::doMakeDirectory(const std::string& dirPath, const std::string& at
         throw AtrError("a file with this name exists: " + atariName);
     }
     requireRoomForEntry(parent);
-    markOwnedSectorsUsed();
+    prepareBitmapChange(owners);
     if (disk_.storedFreeCount() < newDirectoryMinimumFree) throw DiskFullError();
     const SectorList sectors = disk_.allocate(2);
     const std::uint32_t map = sectors[0];

@@ -1,5 +1,5 @@
 // The autorun convention a disk gets: from its DOS.SYS, or for a MyDOS volume without one, the
-// MyDOS convention.
+// WolfDOS convention when its boot sectors name WolfDOS's pattern and the MyDOS one otherwise.
 #include <gtest/gtest.h>
 
 #include "fs/factory.h"
