@@ -1,12 +1,12 @@
 #include "image/disk_image.h"
 
 #include <cstring>
-#include <limits>
 
 #include "fs/atr_error.h"
 #include "image/atx.h"
 #include "image/cas.h"
 #include "image/image_checkpoint.h"
+#include "platform/file_replacement.h"
 #include "platform/host_files.h"
 
 namespace atr {
@@ -18,42 +18,80 @@ namespace {
 constexpr std::uint8_t atrMagic0 = 0x96;
 constexpr std::uint8_t atrMagic1 = 0x02;
 constexpr std::size_t bootSectorsBytes = 3 * 128;
+// The largest file an ATR header can describe (2^24 - 1 paragraphs of 16 bytes). ATX and CAS
+// files of real disks and tapes are far smaller, and every image must be savable as an ATR.
+constexpr std::uint64_t largestImageFile = DiskImage::headerSize + 0xFFFFFFull * 16 + 1;
 
 bool startsWith(std::span<const std::uint8_t> bytes, const char* text) {
     const std::size_t length = std::strlen(text);
     return bytes.size() >= length && std::memcmp(bytes.data(), text, length) == 0;
 }
 
+// An ATR file by its magic; ATX and CAS files are told by their own first bytes before this.
+bool isAtrFile(std::span<const std::uint8_t> bytes) {
+    const bool atx = bytes.size() >= 48 && startsWith(bytes, "AT8X");
+    const bool cas = bytes.size() >= 8 && startsWith(bytes, "FUJI");
+    return !atx && !cas && bytes.size() >= DiskImage::headerSize && bytes[0] == atrMagic0 &&
+           bytes[1] == atrMagic1;
+}
+
 }  // namespace
 
 void DiskImage::loadFile(const std::filesystem::path& path) {
-    const auto bytes = host::readWholeFile(path, std::numeric_limits<std::uint64_t>::max());
-    if (!bytes) throw AtrError("cannot open image file");
-    loadBytes(*bytes);
+    host::FileRead read = host::readRegularFile(path, largestImageFile);
+    switch (read.status) {
+        case host::ReadStatus::Ok:
+            break;
+        case host::ReadStatus::NotRegular:
+            throw AtrError("image file is not a regular file");
+        case host::ReadStatus::TooLarge:
+            throw AtrError("image file is too large");
+        case host::ReadStatus::CannotOpen:
+        case host::ReadStatus::Failed:
+            throw AtrError("cannot open image file");
+    }
+    loadBytes(std::move(read.bytes));
 }
 
-void DiskImage::loadBytes(std::span<const std::uint8_t> bytes) {
+void DiskImage::loadBytes(Bytes&& bytes) {
+    if (!isAtrFile(bytes)) {
+        loadBytes(std::span<const std::uint8_t>(bytes));
+        return;
+    }
+    resetSource();
+    // The file's buffer becomes the sector data, so a large image is held once.
+    header.assign(bytes.begin(), bytes.begin() + headerSize);
+    bytes.erase(bytes.begin(), bytes.begin() + headerSize);
+    data = std::move(bytes);
+    applyDeclaredSize();
+}
+
+void DiskImage::resetSource() {
     sourceKind = ImageKind::Atr;
     tapeFiles.clear();
     turboBlocks.clear();
     tapeLength = 0;
     fullSizeBootSectors = false;
+}
+
+void DiskImage::loadBytes(std::span<const std::uint8_t> bytes) {
+    resetSource();
     if (bytes.size() >= 48 && startsWith(bytes, "AT8X")) {
         loadAtx(*this, bytes);
         sourceKind = ImageKind::Atx;
     } else if (bytes.size() >= 8 && startsWith(bytes, "FUJI")) {
         loadCas(*this, bytes);
         sourceKind = ImageKind::Cas;
-    } else if (bytes.size() >= headerSize && bytes[0] == atrMagic0 && bytes[1] == atrMagic1) {
-        loadAtrBytes(bytes);
+    } else if (isAtrFile(bytes)) {
+        header.assign(bytes.begin(), bytes.begin() + headerSize);
+        data.assign(bytes.begin() + headerSize, bytes.end());
+        applyDeclaredSize();
     } else {
         throw AtrError("not an ATR image");
     }
 }
 
-void DiskImage::loadAtrBytes(std::span<const std::uint8_t> bytes) {
-    header.assign(bytes.begin(), bytes.begin() + headerSize);
-    data.assign(bytes.begin() + headerSize, bytes.end());
+void DiskImage::applyDeclaredSize() {
     const std::size_t declared =
         (static_cast<std::size_t>(le16(&header[2])) + 65536u * header[6]) * 16u;
     if (declared != 0) data.resize(declared, 0);
@@ -118,19 +156,12 @@ Bytes DiskImage::toBytes() const {
 
 void DiskImage::save(const std::filesystem::path& path) const {
     if (sourceKind != ImageKind::Atr) throw AtrError("ATX and CAS images are read-only");
-    const Bytes fileHeader = headerForData();
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    host::OutputFile file;
-    if (!file.open(temporary)) throw AtrError("cannot write image file");
-    const bool written = file.write(fileHeader) && file.write(data);
-    if (file.close() && written) {
-        // rename() replaces the target in one step, so the old image stays whole until then.
-        if (!host::renamePath(temporary, path)) throw AtrError("cannot replace image file");
-        return;
-    }
-    host::removeFile(temporary);
-    throw AtrError("error writing image file");
+    host::FileReplacement file(path);
+    if (host::isReadOnlyFile(file.target())) throw AtrError("image file is read-only");
+    if (!file.open()) throw AtrError("cannot write image file");
+    const bool written = file.write(headerForData()) && file.write(data);
+    if (!file.close() || !written) throw AtrError("error writing image file");
+    if (!file.commit()) throw AtrError("cannot replace image file");
 }
 
 std::string DiskImage::describe() const {

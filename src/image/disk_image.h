@@ -38,8 +38,11 @@ public:
     std::uint64_t tapeLength = 0;
     bool fullSizeBootSectors = false;
 
+    // Reads a regular image file, of at most the size an ATR header can describe, in one pass.
     void loadFile(const std::filesystem::path& path);
     void loadBytes(std::span<const std::uint8_t> bytes);
+    // The same, taking over the buffer of an ATR file for the sector data.
+    void loadBytes(Bytes&& bytes);
 
     // Works out sectorSize, sectorCount and the layout from `header` and `data`; the ATX and CAS
     // loaders call it after building their synthetic ATR form.
@@ -57,7 +60,8 @@ public:
 
     // The image as an ATR file, with the size fields of the header taken from `data`.
     Bytes toBytes() const;
-    // Writes the ATR file through a temporary file that replaces the target only when complete.
+    // Writes the ATR file through a temporary file that replaces the target only when complete;
+    // a read-only image file is not changed.
     void save(const std::filesystem::path& path) const;
     std::string describe() const;
 
@@ -71,7 +75,9 @@ private:
         CheckpointLink& operator=(const CheckpointLink&) { return *this; }
     };
 
-    void loadAtrBytes(std::span<const std::uint8_t> bytes);
+    void resetSource();
+    // Pads or cuts `data` to the size the ATR header declares, then works out the geometry.
+    void applyDeclaredSize();
     Bytes headerForData() const;
 
     CheckpointLink checkpoint_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fs/atr_error.h"
 #include "support/temp_dir.h"
 
@@ -153,6 +155,15 @@ TEST(DiskImage, ToBytesRewritesTheSizeFromTheData) {
     EXPECT_TRUE(std::equal(out.begin() + 16, out.end(), file.begin() + 16));
 }
 
+// The names in a directory, to see that a save leaves nothing else behind.
+std::vector<std::string> namesIn(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(directory))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(DiskImage, SaveWritesTheImageAndLeavesNoTemporaryFile) {
     test::TempDir dir;
     DiskImage image;
@@ -160,7 +171,7 @@ TEST(DiskImage, SaveWritesTheImageAndLeavesNoTemporaryFile) {
     image.sector(5)[0] = 0x42;
     image.save(dir / "disk.atr");
     EXPECT_EQ(test::readBytes(dir / "disk.atr"), image.toBytes());
-    EXPECT_FALSE(std::filesystem::exists(dir / "disk.atr.tmp"));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"disk.atr"});
 }
 
 TEST(DiskImage, FailedSavesLeaveTheOldFileUntouched) {
@@ -171,17 +182,14 @@ TEST(DiskImage, FailedSavesLeaveTheOldFileUntouched) {
     image.sector(1)[0] = 0x55;
 
     // The temporary file cannot be created.
-    test::writeBytes(dir / "a.atr", old);
-    std::filesystem::create_directory(dir / "a.atr.tmp");
     try {
-        image.save(dir / "a.atr");
+        image.save(dir / "missing" / "a.atr");
         FAIL();
     } catch (const AtrError& error) {
         EXPECT_STREQ(error.what(), "cannot write image file");
     }
-    EXPECT_EQ(test::readBytes(dir / "a.atr"), old);
 
-    // The target cannot be replaced: the temporary file stays, the target is whole.
+    // The target cannot be replaced: the target is whole and the temporary file is gone.
     std::filesystem::create_directories(dir / "b.atr" / "inside");
     try {
         image.save(dir / "b.atr");
@@ -190,6 +198,7 @@ TEST(DiskImage, FailedSavesLeaveTheOldFileUntouched) {
         EXPECT_STREQ(error.what(), "cannot replace image file");
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir / "b.atr" / "inside"));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"b.atr"});
 }
 
 TEST(DiskImage, OnlyAtrImagesCanBeSaved) {
