@@ -105,7 +105,10 @@ bool FileReplacement::commit() {
     if (!closed_ || temporary_.empty()) return false;
     const bool moved = targetExisted_ ? ::rename(temporary_.c_str(), target_.c_str()) == 0
                                       : moveToNewName(temporary_, target_);
-    if (!moved) return false;
+    if (!moved) {
+        discard();
+        return false;
+    }
     temporary_.clear();
     syncDirectory(directoryOf(target_));
     return true;

@@ -31,7 +31,8 @@ public:
     // Flushes the new version to stable storage and closes it; false when either fails.
     bool close();
     // Puts the closed new version in place of the target. When the target did not exist at
-    // open, a file that appeared there since is not replaced. False when the step fails.
+    // open, a file that appeared there since is not replaced. False (and the new version
+    // removed) when the step fails.
     bool commit();
 
 private:
