@@ -53,6 +53,9 @@ bool parseArguments(CommandLine& commandLine, int argc, char** argv);
 // The whole run; returns the exit code 0, 1 or 2.
 int runCommandLine(CommandLine& commandLine, int argc, char** argv);
 
+// The path with ".atr" added when its last level has no extension ("game" means "game.atr").
+std::filesystem::path withAtrExtension(const std::filesystem::path& path);
+
 // name alone for an empty directory, else directory + separator + name.
 std::filesystem::path joinHostPath(const std::filesystem::path& directory,
                                    const std::filesystem::path& name);

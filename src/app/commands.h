@@ -33,6 +33,9 @@ void setAutorun(CommandLine& commandLine, const std::string& argument, int slot)
 void writeRawSectors(CommandLine& commandLine, const std::string& hostFile,
                      std::uint32_t firstSector);
 
+// -to=FILE.atr: the image written as a new ATR file
+void writeAtrCopy(CommandLine& commandLine, const Command& command);
+
 // -c=? and -c=template
 void printTemplateList(const CommandLine& commandLine);
 void createTemplateImage(CommandLine& commandLine, const Command& command);

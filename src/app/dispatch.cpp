@@ -131,7 +131,7 @@ void runRaw(CommandLine& commandLine, const Command& command) {
     writeRawSectors(commandLine, command.value.substr(0, at), firstSector);
 }
 
-constexpr std::array<DispatchRow, 15> dispatchTable{{
+constexpr std::array<DispatchRow, 16> dispatchTable{{
     {"c", "", Opens::No, Changes::No, createTemplateImage},
     {"x", "", Opens::No, Changes::No, createNoDosImage},
     // -raw opens the image once its value is known to be good.
@@ -148,6 +148,9 @@ constexpr std::array<DispatchRow, 15> dispatchTable{{
     {"r", "", Opens::Yes, Changes::Yes, runAutorun},
     {"m", "", Opens::Yes, Changes::Yes, runRename},
     {"k", "", Opens::Yes, Changes::Yes, runMakeDirectory},
+    // Beyond the switches every user knows; -to opens the image once the new file's name is
+    // good, and writes only a new file.
+    {"to", "", Opens::No, Changes::No, writeAtrCopy},
 }};
 
 const DispatchRow* findRow(const Command& command) {
@@ -165,6 +168,15 @@ bool mayChangeImage(const Command& command) {
     const DispatchRow* row = findRow(command);
     if (row == nullptr) return false;
     return row->changes == Changes::Yes || (row->changes == Changes::WithValue && command.hasValue);
+}
+
+std::vector<std::string> switchNames() {
+    std::vector<std::string> names;
+    for (const DispatchRow& row : dispatchTable) {
+        names.emplace_back(row.name);
+        if (!row.otherName.empty()) names.emplace_back(row.otherName);
+    }
+    return names;
 }
 
 void runCommand(CommandLine& commandLine, const Command& command) {

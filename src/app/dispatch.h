@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "app/command_line.h"
 
 namespace atr {
@@ -8,5 +11,8 @@ bool mayChangeImage(const Command& command);
 
 // Runs one command through the dispatch table; unknown switches are reported and passed over.
 void runCommand(CommandLine& commandLine, const Command& command);
+
+// Every switch name the dispatch table knows, in its order.
+std::vector<std::string> switchNames();
 
 }  // namespace atr

@@ -58,10 +58,7 @@ std::filesystem::path settingsDirectory(const CommandLine& commandLine) {
 // "game" means "game.atr" unless a file of that very name exists.
 void completeImageName(CommandLine& commandLine) {
     if (host::isFile(commandLine.imagePath)) return;
-    const std::string& text = commandLine.imagePath.native();
-    if (host::splitPath(text).name.find('.') == std::string::npos) {
-        commandLine.imagePath = text + ".atr";
-    }
+    commandLine.imagePath = withAtrExtension(commandLine.imagePath);
 }
 
 int endRunWithError(CommandLine& commandLine, const std::string& message) {
@@ -85,6 +82,12 @@ int runCommands(CommandLine& commandLine) {
 }
 
 }  // namespace
+
+std::filesystem::path withAtrExtension(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    if (host::splitPath(text).name.find('.') == std::string::npos) return text + ".atr";
+    return path;
+}
 
 bool parseArguments(CommandLine& commandLine, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

@@ -77,7 +77,7 @@ void writeRawSectors(CommandLine& commandLine, const std::string& hostFile,
     if (!readHostFile(hostFile, data, unused)) throw AtrError("-raw: cannot read " + hostFile);
     if (data.empty()) throw AtrError("-raw: " + hostFile + " is empty");
     DiskImage& image = commandLine.image;
-    if (image.sourceKind != ImageKind::Atr) throw AtrError("-raw: the image is read only");
+    if (!image.canSave()) throw AtrError("-raw: the image is read only");
 
     const bool noDos = isNoDosDisk(image);
     const std::uint32_t lastSector = lastSectorOfWrite(image, firstSector, data.size());

@@ -3,7 +3,8 @@
 namespace atr {
 
 const char* usageText() {
-    // Printed as one block, exactly as users and scripts know it.
+    // Printed as one block, exactly as users and scripts know it; the switches beyond those
+    // come only after the last example line, under a heading of their own.
     return R"USAGE(VORKA Command Line
 Atari 8-bit ATR disk image tool
 version 1.0.11.53
@@ -68,6 +69,17 @@ VORKA.EXE game.atr -x game.xex          disk that boots game.xex without any DOS
 VORKA.EXE games.atr -x=pack,ed a.xex b.xex c.xex menu.txt -raw=data.bin@900
                                         menu of 3 packed games and data from sector 900
 VORKA.EXE new.atr -c=dos25 -n=12,3      new DOS 2.5 disk with D1,D2 and 3 buffers (MEMLO $1C6C)
+
+extensions:
+  -to=FILE[.atr]     write the image as a new ATR file (never over an existing file);
+                     copy protection an ATR cannot hold (sectors with read errors,
+                     missing sectors, duplicate sectors) is dropped with a warning
+  image formats      ATR and XFD (raw sectors, saved back as XFD) are read and written;
+                     ATX, PRO (copy-protected disks), DCM and CAS are read only: -to
+                     converts them. The format is found by the contents, else by the
+                     name .xfd; an XFD of 183936, 184320, 368256 or 368640 bytes has
+                     256-byte sectors, any other size 128-byte sectors (92160: SD 720,
+                     133120: ED 1040)
 )USAGE";
 }
 

@@ -12,8 +12,8 @@ std::unique_ptr<FileSystem> tryTapeOrNoDosFs(DiskImage& image);  // fs/boot: CAS
 std::unique_ptr<FileSystem> trySpartaFs(DiskImage& image);       // fs/sparta
 std::unique_ptr<FileSystem> tryDosXeFs(DiskImage& image);        // fs/dosxe
 // With the FreeDOS fields and the autorun convention filled in.
-std::unique_ptr<FileSystem> tryDos2Fs(DiskImage& image);    // fs/dos2
-std::unique_ptr<FileSystem> tryDos4Fs(DiskImage& image);    // fs/dos4
-std::unique_ptr<FileSystem> tryRawAtxFs(DiskImage& image);  // fs/boot: any ATX image
+std::unique_ptr<FileSystem> tryDos2Fs(DiskImage& image);          // fs/dos2
+std::unique_ptr<FileSystem> tryDos4Fs(DiskImage& image);          // fs/dos4
+std::unique_ptr<FileSystem> tryRawProtectedFs(DiskImage& image);  // fs/boot: any ATX, PRO image
 
 }  // namespace atr

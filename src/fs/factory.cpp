@@ -17,13 +17,13 @@ constexpr std::size_t bootAreaMaxBytes = 3072;
 
 using EngineTest = std::unique_ptr<FileSystem> (*)(DiskImage&);
 
-// A DOS that accepts an ATX copy of a protected disk may only be fooled by its look: with
+// A DOS that accepts an ATX or PRO copy of a protected disk may only be fooled by its look: with
 // nothing listed, the disk is shown raw, and no later DOS is asked.
 template <EngineTest test>
 std::unique_ptr<FileSystem> tryDos(DiskImage& image) {
     std::unique_ptr<FileSystem> engine = test(image);
-    if (engine && image.sourceKind == ImageKind::Atx && engine->listDirectory(false).empty()) {
-        return tryRawAtxFs(image);
+    if (engine && image.recordsProtectedDisk() && engine->listDirectory(false).empty()) {
+        return tryRawProtectedFs(image);
     }
     return engine;
 }
@@ -35,7 +35,7 @@ constexpr EngineTest enginesInOrder[] = {
     tryDos<tryDosXeFs>,   // boot record "X" and the allocation cluster it names
     tryDos<tryDos2Fs>,    // VTOC and root directory
     tryDos<tryDos4Fs>,    // a FAT of one of the known geometries
-    tryRawAtxFs,          // an ATX image that no DOS reads
+    tryRawProtectedFs,    // an ATX or PRO image that no DOS reads
 };
 
 // DOS.SYS names its autorun pattern as "*.AR0" (MyDOS) or "*.WR0" (WolfDOS); "WR" wins.
@@ -92,7 +92,7 @@ bool containsText(const Bytes& bytes, std::string_view text) {
 }
 
 bool isNoDosDisk(const DiskImage& image) {
-    if (image.sourceKind != ImageKind::Atr || image.sectorCount < 9) return false;
+    if (!image.holdsPlainSectors() || image.sectorCount < 9) return false;
     const auto boot = image.sector(1);
     const std::uint32_t bootSectors = boot[1];
     if (boot[0] != 0 || bootSectors < 2 || bootSectors > 7) return false;

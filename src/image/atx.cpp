@@ -3,11 +3,9 @@
 // an ordinary sector array; timing and protection detail are dropped.
 #include "image/atx.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "fs/atr_error.h"
 #include "image/disk_image.h"
+#include "image/sector_copies.h"
 
 namespace atr {
 
@@ -26,15 +24,6 @@ constexpr std::size_t trackHeaderMinimum = 12;
 constexpr std::uint32_t shortestTrackRecord = 23;  // a track record needs its 24-byte header
 constexpr std::uint8_t sectorListChunk = 1;
 constexpr std::size_t sectorHeaderSize = 8;
-constexpr std::uint8_t priorityFlawed = 1;
-constexpr std::uint8_t priorityGood = 2;
-
-// The sectors being filled in, with how trustworthy each sector's current copy is.
-struct SectorArray {
-    const AtxGeometry& geometry;
-    Bytes bytes;
-    std::vector<std::uint8_t> priority;
-};
 
 bool fits(std::span<const std::uint8_t> file, std::uint64_t offset, std::uint64_t length) {
     return offset <= file.size() && length <= file.size() - offset;
@@ -42,25 +31,23 @@ bool fits(std::span<const std::uint8_t> file, std::uint64_t offset, std::uint64_
 
 // One sector header: +0 sector number in the track, +1 status (0 good), +4 data offset from the
 // start of the track record.
-void takeSector(SectorArray& sectors, std::span<const std::uint8_t> file, std::size_t record,
-                std::uint32_t track, const std::uint8_t* header) {
+void takeSector(SectorCopies& sectors, const AtxGeometry& geometry,
+                std::span<const std::uint8_t> file, std::size_t record, std::uint32_t track,
+                const std::uint8_t* header) {
     const std::uint32_t number = header[0];
-    const AtxGeometry& geometry = sectors.geometry;
     if (number < 1 || number > geometry.sectorsPerTrack) return;
-    const std::uint32_t absolute = track * geometry.sectorsPerTrack + number;
-    if (absolute > geometry.sectorCount) return;
-    const std::uint8_t priority = header[1] == 0 ? priorityGood : priorityFlawed;
-    if (priority <= sectors.priority[absolute - 1]) return;
     const std::uint64_t dataOffset = std::uint64_t{record} + le32(header + 4);
-    if (!fits(file, dataOffset, geometry.sectorSize)) return;
-    std::memcpy(&sectors.bytes[std::size_t{absolute - 1} * geometry.sectorSize],
-                file.data() + dataOffset, geometry.sectorSize);
-    sectors.priority[absolute - 1] = priority;
+    std::span<const std::uint8_t> data;
+    if (fits(file, dataOffset, geometry.sectorSize)) {
+        data = file.subspan(static_cast<std::size_t>(dataOffset), geometry.sectorSize);
+    }
+    sectors.offer(track * geometry.sectorsPerTrack + number, header[1] == 0, data);
 }
 
 // Track record: +0 length, +4 type (0 = track), +8 track number, +10 sector headers,
 // +20 offset of the first chunk from the record start. Chunk: +4 type, +8 sector headers.
-void takeTrack(SectorArray& sectors, std::span<const std::uint8_t> file, std::size_t record) {
+void takeTrack(SectorCopies& sectors, const AtxGeometry& geometry,
+               std::span<const std::uint8_t> file, std::size_t record) {
     const std::uint8_t* p = file.data() + record;
     const std::uint32_t track = p[8];
     const std::uint32_t headerCount = le16(p + 10);
@@ -68,21 +55,9 @@ void takeTrack(SectorArray& sectors, std::span<const std::uint8_t> file, std::si
     if (!fits(file, chunk, 8) || file[chunk + 4] != sectorListChunk || headerCount < 1) return;
     if (!fits(file, chunk + 8, std::uint64_t{headerCount} * sectorHeaderSize)) return;
     for (std::uint32_t i = 0; i < headerCount; ++i) {
-        takeSector(sectors, file, record, track, file.data() + chunk + 8 + i * sectorHeaderSize);
+        takeSector(sectors, geometry, file, record, track,
+                   file.data() + chunk + 8 + i * sectorHeaderSize);
     }
-}
-
-// The ATR body: double density keeps sectors 1-3 as 128-byte sectors.
-Bytes atrBody(const SectorArray& sectors) {
-    if (sectors.geometry.sectorSize == 128) return sectors.bytes;
-    Bytes body;
-    body.reserve(3 * 128 + (sectors.geometry.sectorCount - 3) * std::size_t{256});
-    for (std::size_t n = 0; n < 3; ++n) {
-        const auto start = sectors.bytes.begin() + static_cast<std::ptrdiff_t>(n * 256);
-        body.insert(body.end(), start, start + 128);
-    }
-    body.insert(body.end(), sectors.bytes.begin() + 3 * 256, sectors.bytes.end());
-    return body;
 }
 
 }  // namespace
@@ -92,24 +67,19 @@ void loadAtx(DiskImage& image, std::span<const std::uint8_t> bytes) {
     const std::uint8_t density = bytes[18];
     if (density >= std::size(geometries)) throw AtrError("unsupported ATX density");
     const AtxGeometry& geometry = geometries[density];
-    SectorArray sectors{geometry, Bytes(std::size_t{geometry.sectorCount} * geometry.sectorSize, 0),
-                        std::vector<std::uint8_t>(geometry.sectorCount, 0)};
+    SectorCopies sectors(geometry.sectorSize, geometry.sectorCount);
     // Each record is at least 12 bytes long, so the walk ends within size / 12 steps.
     for (std::uint64_t record = le32(bytes.data() + 28); fits(bytes, record, trackHeaderMinimum);) {
         const std::uint32_t length = le32(bytes.data() + record);
         if (length < trackHeaderMinimum || !fits(bytes, record, length)) break;
         const std::uint16_t type = le16(bytes.data() + record + 4);
         if (type == 0 && length > shortestTrackRecord) {
-            takeTrack(sectors, bytes, static_cast<std::size_t>(record));
+            takeTrack(sectors, geometry, bytes, static_cast<std::size_t>(record));
         }
         record += length;
     }
-    image.header.assign(DiskImage::headerSize, 0);
-    image.header[0] = 0x96;
-    image.header[1] = 0x02;
-    putLe16(&image.header[4], geometry.sectorSize);
-    image.data = atrBody(sectors);
-    image.applyGeometry();
+    image.setSectorSlots(geometry.sectorSize, sectors.slots());
+    image.protection = sectors.dropped();
     image.sourceKind = ImageKind::Atx;
 }
 

@@ -1,13 +1,26 @@
 #pragma once
 // Byte buffers and the little-endian fields that every Atari format uses.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
 namespace atr {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Appends bytes at the end; resize and copy, because g++ 12 at -O3 warns falsely about
+// inserting a range or a list into a vector.
+inline void appendBytes(Bytes& to, std::span<const std::uint8_t> more) {
+    const std::size_t at = to.size();
+    to.resize(at + more.size());
+    std::copy(more.begin(), more.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
+}
+inline void appendBytes(Bytes& to, std::initializer_list<std::uint8_t> more) {
+    appendBytes(to, std::span<const std::uint8_t>(more.begin(), more.size()));
+}
 
 inline std::uint16_t le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

@@ -87,10 +87,7 @@ void loadCas(DiskImage& image, std::span<const std::uint8_t> bytes) {
     if (tape.files.empty() && tape.blocks.empty()) {
         throw AtrError("no data records in the CAS file");
     }
-    image.header.assign(DiskImage::headerSize, 0);
-    image.header[0] = 0x96;
-    image.header[1] = 0x02;
-    putLe16(&image.header[4], 128);
+    image.setSyntheticHeader(128);
     image.tapeLength = bytes.size();
     Bytes body = tape.files.empty() ? tape.blocks.front().contents : tape.files.front();
     const std::size_t padded = std::max(minimumBody, (body.size() + 127) / 128 * 128);

@@ -1,11 +1,15 @@
 #include "image/disk_image.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "fs/atr_error.h"
 #include "image/atx.h"
 #include "image/cas.h"
+#include "image/dcm.h"
 #include "image/image_checkpoint.h"
+#include "image/pro.h"
+#include "image/xfd.h"
 #include "platform/file_replacement.h"
 #include "platform/host_files.h"
 
@@ -18,8 +22,8 @@ namespace {
 constexpr std::uint8_t atrMagic0 = 0x96;
 constexpr std::uint8_t atrMagic1 = 0x02;
 constexpr std::size_t bootSectorsBytes = 3 * 128;
-// The largest file an ATR header can describe (2^24 - 1 paragraphs of 16 bytes). ATX and CAS
-// files of real disks and tapes are far smaller, and every image must be savable as an ATR.
+// The largest file an ATR header can describe (2^24 - 1 paragraphs of 16 bytes). Files of the
+// other formats are far smaller, and every image must be savable as an ATR.
 constexpr std::uint64_t largestImageFile = DiskImage::headerSize + 0xFFFFFFull * 16 + 1;
 
 bool startsWith(std::span<const std::uint8_t> bytes, const char* text) {
@@ -27,12 +31,100 @@ bool startsWith(std::span<const std::uint8_t> bytes, const char* text) {
     return bytes.size() >= length && std::memcmp(bytes.data(), text, length) == 0;
 }
 
-// An ATR file by its magic; ATX and CAS files are told by their own first bytes before this.
-bool isAtrFile(std::span<const std::uint8_t> bytes) {
-    const bool atx = bytes.size() >= 48 && startsWith(bytes, "AT8X");
-    const bool cas = bytes.size() >= 8 && startsWith(bytes, "FUJI");
-    return !atx && !cas && bytes.size() >= DiskImage::headerSize && bytes[0] == atrMagic0 &&
-           bytes[1] == atrMagic1;
+bool hasAtxSignature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 48 && startsWith(bytes, "AT8X");
+}
+
+bool hasCasSignature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 8 && startsWith(bytes, "FUJI");
+}
+
+bool hasAtrSignature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= DiskImage::headerSize && bytes[0] == atrMagic0 && bytes[1] == atrMagic1;
+}
+
+// Pads or cuts the sector data to the size the ATR header declares, then works out the geometry.
+void applyDeclaredSize(DiskImage& image) {
+    const std::size_t declared =
+        (static_cast<std::size_t>(le16(&image.header[2])) + 65536u * image.header[6]) * 16u;
+    if (declared != 0) image.data.resize(declared, 0);
+    image.applyGeometry();
+}
+
+void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
+    image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
+    image.data.assign(bytes.begin() + DiskImage::headerSize, bytes.end());
+    applyDeclaredSize(image);
+}
+
+// The same, taking over the file's buffer for the sector data, so a large image is held once.
+void adoptAtrFile(DiskImage& image, Bytes&& bytes) {
+    image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
+    bytes.erase(bytes.begin(), bytes.begin() + DiskImage::headerSize);
+    image.data = std::move(bytes);
+    applyDeclaredSize(image);
+}
+
+// The file name's extension in lower case, for the formats without a signature.
+std::string lowerExtension(const std::filesystem::path& name) {
+    std::string extension = name.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+using Loader = void (*)(DiskImage&, std::span<const std::uint8_t>);
+
+// One way to recognise a format: by a signature in the bytes, or else by the file name.
+struct ImageFormat {
+    ImageKind kind;
+    bool (*hasSignature)(std::span<const std::uint8_t>);
+    const char* extension;
+    Loader load;
+};
+
+// The probing order: the strong signatures, then the name .xfd (raw sectors have no signature
+// and their boot sector may look like a DCM pass header), then the weak DCM signature; a .dcm
+// or .pro file that shows no signature still goes to its loader, for that format's error.
+constexpr ImageFormat formatsInOrder[] = {
+    {ImageKind::Atx, hasAtxSignature, nullptr, loadAtx},
+    {ImageKind::Cas, hasCasSignature, nullptr, loadCas},
+    {ImageKind::Atr, hasAtrSignature, nullptr, loadAtr},
+    {ImageKind::Pro, hasProSignature, nullptr, loadPro},
+    {ImageKind::Xfd, nullptr, ".xfd", loadXfd},
+    {ImageKind::Dcm, hasDcmSignature, nullptr, loadDcm},
+    {ImageKind::Dcm, nullptr, ".dcm", loadDcm},
+    {ImageKind::Pro, nullptr, ".pro", loadPro},
+};
+
+// A header whose size fields (bytes 2, 3 and 6) count `dataLength` bytes.
+Bytes headerWithSize(const Bytes& header, std::size_t dataLength) {
+    Bytes result = header;
+    result.resize(DiskImage::headerSize, 0);
+    const std::size_t paragraphs = dataLength / 16;
+    result[2] = static_cast<std::uint8_t>(paragraphs & 0xFF);
+    result[3] = static_cast<std::uint8_t>((paragraphs >> 8) & 0xFF);
+    result[6] = static_cast<std::uint8_t>((paragraphs >> 16) & 0xFF);
+    return result;
+}
+
+enum class SaveAs { Replacement, NewFile };
+
+// The safe save: the whole file is written beside the target under a fresh name, which then
+// takes the target's place in one step. A new file never takes the place of anything.
+void writeImageFile(const std::filesystem::path& path, std::span<const std::uint8_t> header,
+                    std::span<const std::uint8_t> data, SaveAs mode) {
+    host::FileReplacement file(
+        path, mode == SaveAs::NewFile ? host::Replaces::Nothing : host::Replaces::ExistingFile);
+    if (mode == SaveAs::Replacement && host::isReadOnlyFile(file.target())) {
+        throw AtrError("image file is read-only");
+    }
+    if (!file.open()) throw AtrError("cannot write image file");
+    const bool written = file.write(header) && file.write(data);
+    if (!file.close() || !written) throw AtrError("error writing image file");
+    if (file.commit()) return;
+    if (mode == SaveAs::NewFile) throw AtrError("file already exists: " + path.string());
+    throw AtrError("cannot replace image file");
 }
 
 }  // namespace
@@ -50,20 +142,9 @@ void DiskImage::loadFile(const std::filesystem::path& path) {
         case host::ReadStatus::Failed:
             throw AtrError("cannot open image file");
     }
-    loadBytes(std::move(read.bytes));
-}
-
-void DiskImage::loadBytes(Bytes&& bytes) {
-    if (!isAtrFile(bytes)) {
-        loadBytes(std::span<const std::uint8_t>(bytes));
-        return;
-    }
+    if (!hasAtrSignature(read.bytes)) return loadBytes(read.bytes, path);
     resetSource();
-    // The file's buffer becomes the sector data, so a large image is held once.
-    header.assign(bytes.begin(), bytes.begin() + headerSize);
-    bytes.erase(bytes.begin(), bytes.begin() + headerSize);
-    data = std::move(bytes);
-    applyDeclaredSize();
+    adoptAtrFile(*this, std::move(read.bytes));
 }
 
 void DiskImage::resetSource() {
@@ -72,30 +153,21 @@ void DiskImage::resetSource() {
     turboBlocks.clear();
     tapeLength = 0;
     fullSizeBootSectors = false;
+    protection = DroppedProtection{};
 }
 
-void DiskImage::loadBytes(std::span<const std::uint8_t> bytes) {
+void DiskImage::loadBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& name) {
     resetSource();
-    if (bytes.size() >= 48 && startsWith(bytes, "AT8X")) {
-        loadAtx(*this, bytes);
-        sourceKind = ImageKind::Atx;
-    } else if (bytes.size() >= 8 && startsWith(bytes, "FUJI")) {
-        loadCas(*this, bytes);
-        sourceKind = ImageKind::Cas;
-    } else if (isAtrFile(bytes)) {
-        header.assign(bytes.begin(), bytes.begin() + headerSize);
-        data.assign(bytes.begin() + headerSize, bytes.end());
-        applyDeclaredSize();
-    } else {
-        throw AtrError("not an ATR image");
+    const std::string extension = lowerExtension(name);
+    for (const ImageFormat& format : formatsInOrder) {
+        const bool matches = format.hasSignature != nullptr ? format.hasSignature(bytes)
+                                                            : extension == format.extension;
+        if (!matches) continue;
+        format.load(*this, bytes);
+        sourceKind = format.kind;
+        return;
     }
-}
-
-void DiskImage::applyDeclaredSize() {
-    const std::size_t declared =
-        (static_cast<std::size_t>(le16(&header[2])) + 65536u * header[6]) * 16u;
-    if (declared != 0) data.resize(declared, 0);
-    applyGeometry();
+    throw AtrError("not an ATR image");
 }
 
 void DiskImage::applyGeometry() {
@@ -139,13 +211,7 @@ std::span<const std::uint8_t> DiskImage::sector(std::uint32_t n) const {
 }
 
 Bytes DiskImage::headerForData() const {
-    Bytes result = header;
-    result.resize(headerSize, 0);
-    const std::size_t paragraphs = data.size() / 16;
-    result[2] = static_cast<std::uint8_t>(paragraphs & 0xFF);
-    result[3] = static_cast<std::uint8_t>((paragraphs >> 8) & 0xFF);
-    result[6] = static_cast<std::uint8_t>((paragraphs >> 16) & 0xFF);
-    return result;
+    return headerWithSize(header, data.size());
 }
 
 Bytes DiskImage::toBytes() const {
@@ -154,14 +220,54 @@ Bytes DiskImage::toBytes() const {
     return result;
 }
 
+void DiskImage::setSyntheticHeader(std::uint16_t size) {
+    header.assign(headerSize, 0);
+    header[0] = atrMagic0;
+    header[1] = atrMagic1;
+    putLe16(&header[4], size);
+}
+
+void DiskImage::setSectorSlots(std::uint16_t size, const Bytes& slots) {
+    setSyntheticHeader(size);
+    if (size != 256 || slots.size() < 3 * 256) {
+        data = slots;
+    } else {
+        data.clear();
+        data.reserve(slots.size() - bootSectorsBytes);
+        for (std::size_t n = 0; n < 3; ++n) {
+            const auto start = slots.begin() + static_cast<std::ptrdiff_t>(n * 256);
+            data.insert(data.end(), start, start + 128);
+        }
+        data.insert(data.end(), slots.begin() + 3 * 256, slots.end());
+    }
+    applyGeometry();
+}
+
 void DiskImage::save(const std::filesystem::path& path) const {
-    if (sourceKind != ImageKind::Atr) throw AtrError("ATX and CAS images are read-only");
-    host::FileReplacement file(path);
-    if (host::isReadOnlyFile(file.target())) throw AtrError("image file is read-only");
-    if (!file.open()) throw AtrError("cannot write image file");
-    const bool written = file.write(headerForData()) && file.write(data);
-    if (!file.close() || !written) throw AtrError("error writing image file");
-    if (!file.commit()) throw AtrError("cannot replace image file");
+    switch (sourceKind) {
+        case ImageKind::Atr:
+            return writeImageFile(path, headerForData(), data, SaveAs::Replacement);
+        case ImageKind::Xfd:
+            return writeImageFile(path, {}, data, SaveAs::Replacement);
+        case ImageKind::Dcm:
+            throw AtrError("DCM images are read-only");
+        case ImageKind::Pro:
+            throw AtrError("PRO images are read-only");
+        default:
+            throw AtrError("ATX and CAS images are read-only");
+    }
+}
+
+void DiskImage::saveAsAtr(const std::filesystem::path& path) const {
+    if (sourceKind == ImageKind::Cas) throw AtrError("a cassette tape holds no disk to write");
+    // Sector by sector gives the usual layout, also from full-size boot sectors.
+    Bytes sectors;
+    sectors.reserve(data.size());
+    for (std::uint32_t n = 1; n <= sectorCount; ++n) {
+        const auto bytes = sector(n);
+        sectors.insert(sectors.end(), bytes.begin(), bytes.end());
+    }
+    writeImageFile(path, headerWithSize(header, sectors.size()), sectors, SaveAs::NewFile);
 }
 
 std::string DiskImage::describe() const {
@@ -180,17 +286,7 @@ std::string DiskImage::describe() const {
 
 DiskImage makeBlankImage(std::uint16_t sectorSize, std::uint32_t sectorCount) {
     DiskImage image;
-    image.header.assign(DiskImage::headerSize, 0);
-    image.header[0] = atrMagic0;
-    image.header[1] = atrMagic1;
-    putLe16(&image.header[4], sectorSize);
-    std::size_t length = std::size_t{sectorCount} * sectorSize;
-    if (sectorSize == 256) {
-        length = sectorCount > 3 ? bootSectorsBytes + std::size_t{sectorCount - 3} * 256
-                                 : std::size_t{sectorCount} * 128;
-    }
-    image.data.assign(length, 0);
-    image.applyGeometry();
+    image.setSectorSlots(sectorSize, Bytes(std::size_t{sectorCount} * sectorSize, 0));
     return image;
 }
 

@@ -16,7 +16,19 @@ namespace atr {
 
 class ImageCheckpoint;
 
-enum class ImageKind { Atr = 0, Atx = 1, Cas = 2 };
+// Where the image came from. ATR and XFD images are saved back in their own format; the others
+// are converted on loading and are read-only.
+enum class ImageKind { Atr = 0, Atx = 1, Cas = 2, Xfd = 3, Dcm = 4, Pro = 5 };
+
+// What an ATR cannot hold of a copy-protected disk (ATX, PRO): sectors recorded with an error
+// status, sectors not recorded at all, and further copies of one sector (duplicates, phantoms).
+struct DroppedProtection {
+    std::uint32_t flawedSectors = 0;
+    std::uint32_t missingSectors = 0;
+    std::uint32_t extraCopies = 0;
+
+    bool any() const { return flawedSectors != 0 || missingSectors != 0 || extraCopies != 0; }
+};
 
 struct TurboBlock {
     std::uint8_t flag = 0;
@@ -37,16 +49,31 @@ public:
     std::vector<TurboBlock> turboBlocks;
     std::uint64_t tapeLength = 0;
     bool fullSizeBootSectors = false;
+    DroppedProtection protection;
 
     // Reads a regular image file, of at most the size an ATR header can describe, in one pass.
     void loadFile(const std::filesystem::path& path);
-    void loadBytes(std::span<const std::uint8_t> bytes);
-    // The same, taking over the buffer of an ATR file for the sector data.
-    void loadBytes(Bytes&& bytes);
+    // The format is found by the bytes first; `name` (its extension) decides only for bytes
+    // without a signature of their own (XFD), or names the format whose error a damaged file gets.
+    void loadBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& name = {});
 
     // Works out sectorSize, sectorCount and the layout from `header` and `data`; the ATX and CAS
     // loaders call it after building their synthetic ATR form.
     void applyGeometry();
+    // A header for images that are not ATR files: the magic and the sector size, zeros else.
+    void setSyntheticHeader(std::uint16_t size);
+    // For the converting loaders: every sector in a slot of sectorSize bytes, in order. Gives a
+    // synthetic ATR header and the usual layout (256-byte images keep the first 128 bytes of
+    // sectors 1-3), then the geometry.
+    void setSectorSlots(std::uint16_t sectorSize, const Bytes& slots);
+
+    bool canSave() const { return sourceKind == ImageKind::Atr || sourceKind == ImageKind::Xfd; }
+    // ATR, XFD and DCM hold the plain sectors of a disk.
+    bool holdsPlainSectors() const { return canSave() || sourceKind == ImageKind::Dcm; }
+    // ATX and PRO record a copy-protected disk; their sectors are a flattened reading of it.
+    bool recordsProtectedDisk() const {
+        return sourceKind == ImageKind::Atx || sourceKind == ImageKind::Pro;
+    }
 
     std::size_t sectorOffset(std::uint32_t n) const;
     // Sector bytes to change: every change to the sectors goes through here, so that an open
@@ -60,9 +87,14 @@ public:
 
     // The image as an ATR file, with the size fields of the header taken from `data`.
     Bytes toBytes() const;
-    // Writes the ATR file through a temporary file that replaces the target only when complete;
-    // a read-only image file is not changed.
+    // Writes the image back in its own format (ATR, or XFD without a header) through a
+    // temporary file that replaces the target only when complete; a read-only image file is
+    // not changed.
     void save(const std::filesystem::path& path) const;
+    // Writes the sectors as an ATR file in the usual layout, whatever the image came from
+    // (a cassette tape has no disk to write); the same safe save as save(), but the file must
+    // be new: nothing at that name, not even a link, is replaced or followed.
+    void saveAsAtr(const std::filesystem::path& path) const;
     std::string describe() const;
 
 private:
@@ -76,8 +108,6 @@ private:
     };
 
     void resetSource();
-    // Pads or cuts `data` to the size the ATR header declares, then works out the geometry.
-    void applyDeclaredSize();
     Bytes headerForData() const;
 
     CheckpointLink checkpoint_;

@@ -5,13 +5,12 @@
 namespace atr {
 
 void appendRunPreset(Bytes& stream, std::uint32_t address) {
-    stream.insert(stream.end(),
-                  {0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, lowByte(address), highByte(address)});
+    appendBytes(stream, {0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, lowByte(address), highByte(address)});
 }
 
 void appendBasicOff(Bytes& stream) {
     // Assembled as its stream bytes: the routine's segment and its INIT segment.
-    stream.insert(stream.end(), resources::basic_off0.begin(), resources::basic_off0.end());
+    appendBytes(stream, resources::basic_off0);
 }
 
 int appendProgramBytes(Bytes& stream, const XexFile& file, const std::vector<Bytes>* packed) {
@@ -23,18 +22,18 @@ int appendProgramBytes(Bytes& stream, const XexFile& file, const std::vector<Byt
         const bool usePacked = packed != nullptr && i < packed->size() && !(*packed)[i].empty() &&
                                (*packed)[i].size() < segment.length();
         if (!usePacked) continue;
-        stream.insert(stream.end(), file.bytes.begin() + copied, file.bytes.begin() + header);
-        stream.insert(stream.end(), {0x00, 0x00, lowByte(segment.start), highByte(segment.start)});
-        stream.insert(stream.end(), (*packed)[i].begin(), (*packed)[i].end());
+        appendBytes(stream, std::span(file.bytes).subspan(copied, header - copied));
+        appendBytes(stream, {0x00, 0x00, lowByte(segment.start), highByte(segment.start)});
+        appendBytes(stream, (*packed)[i]);
         copied = segment.dataOffset + segment.length();
         ++packedCount;
     }
-    stream.insert(stream.end(), file.bytes.begin() + copied, file.bytes.end());
+    appendBytes(stream, std::span(file.bytes).subspan(copied));
     return packedCount;
 }
 
 void appendEndMark(Bytes& stream) {
-    stream.insert(stream.end(), {0x00, 0x00, 0x00, 0x00});
+    appendBytes(stream, {0x00, 0x00, 0x00, 0x00});
 }
 
 ProgramStream buildProgramStream(const XexFile& file, const LoaderInfo& loader,

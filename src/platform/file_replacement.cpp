@@ -66,8 +66,8 @@ void syncDirectory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::filesystem::path& target)
-    : target_(resolveLinks(target)) {}
+FileReplacement::FileReplacement(const std::filesystem::path& target, Replaces replaces)
+    : target_(replaces == Replaces::Nothing ? target : resolveLinks(target)), replaces_(replaces) {}
 
 FileReplacement::~FileReplacement() {
     discard();
@@ -82,9 +82,10 @@ bool FileReplacement::open() {
     ::close(directoryDescriptor);
     if (descriptor_ < 0) return false;
     temporary_ = directory / name;
+    if (replaces_ == Replaces::Nothing) return true;
     struct stat old;
-    targetExisted_ = ::stat(target_.c_str(), &old) == 0;
-    if (targetExisted_ && S_ISREG(old.st_mode)) keepOwnerAndMode(descriptor_, old);
+    replacesExisting_ = ::stat(target_.c_str(), &old) == 0;
+    if (replacesExisting_ && S_ISREG(old.st_mode)) keepOwnerAndMode(descriptor_, old);
     return true;
 }
 
@@ -103,8 +104,8 @@ bool FileReplacement::close() {
 
 bool FileReplacement::commit() {
     if (!closed_ || temporary_.empty()) return false;
-    const bool moved = targetExisted_ ? ::rename(temporary_.c_str(), target_.c_str()) == 0
-                                      : moveToNewName(temporary_, target_);
+    const bool moved = replacesExisting_ ? ::rename(temporary_.c_str(), target_.c_str()) == 0
+                                         : moveToNewName(temporary_, target_);
     if (!moved) {
         discard();
         return false;

@@ -14,9 +14,14 @@
 
 namespace atr::host {
 
+// What the new version may take the place of: the file the target's links name, or nothing at
+// all (the target is a new file; anything at that name, a link included, makes commit fail).
+enum class Replaces { ExistingFile, Nothing };
+
 class FileReplacement {
 public:
-    explicit FileReplacement(const std::filesystem::path& target);
+    explicit FileReplacement(const std::filesystem::path& target,
+                             Replaces replaces = Replaces::ExistingFile);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -31,16 +36,17 @@ public:
     // Flushes the new version to stable storage and closes it; false when either fails.
     bool close();
     // Puts the closed new version in place of the target. When the target did not exist at
-    // open, a file that appeared there since is not replaced. False (and the new version
-    // removed) when the step fails.
+    // open, or must be new, a file that appeared there since is not replaced. False (and the
+    // new version removed) when the step fails.
     bool commit();
 
 private:
     void discard();
 
     std::filesystem::path target_;
+    Replaces replaces_;
     std::filesystem::path temporary_;
-    bool targetExisted_ = false;
+    bool replacesExisting_ = false;
     int descriptor_ = -1;
     bool closed_ = false;
 };

@@ -55,6 +55,11 @@ bool exists(const Path& path) {
     return statPath(path, info);
 }
 
+bool nameTaken(const Path& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 bool isDirectory(const Path& path) {
     struct stat info;
     return statPath(path, info) && S_ISDIR(info.st_mode);

@@ -13,6 +13,8 @@ namespace atr::host {
 using Path = std::filesystem::path;
 
 bool exists(const Path& path);
+// Anything at all has this name: a file, a directory or a link, even one that leads nowhere.
+bool nameTaken(const Path& path);
 bool isDirectory(const Path& path);
 // An existing file that is not a directory.
 bool isFile(const Path& path);

@@ -1,4 +1,4 @@
-// The boot-disk reader on fuzzed tapes, NoDOS disks and ATX images: it only reads, so every
+// The boot-disk reader on fuzzed tapes, NoDOS disks and ATX and PRO images: it only reads, so every
 // change must fail and change nothing.
 #include "engine_fuzz.h"
 #include "fs/engines.h"
@@ -8,7 +8,7 @@ namespace {
 
 std::unique_ptr<atr::FileSystem> tryBootFs(atr::DiskImage& image) {
     if (auto fs = atr::tryTapeOrNoDosFs(image)) return fs;
-    return atr::tryRawAtxFs(image);
+    return atr::tryRawProtectedFs(image);
 }
 
 }  // namespace

@@ -56,6 +56,23 @@ TEST(AtxTest, FirstGoodCopyOfASectorWins) {
     EXPECT_TRUE(sectorFilledWith(onlyFlawed, 5, 0xEE));
 }
 
+TEST(AtxTest, CountsWhatPlainSectorsCannotShow) {
+    const DiskImage image = loadAtxBytes(
+        AtxBuilder(0)
+            .addTrack(0, {{5, 0x10, Bytes(128, 1)}, {5, 0, Bytes(128, 2)}, {6, 8, Bytes(128, 3)}})
+            .build());
+    EXPECT_EQ(image.protection.flawedSectors, 1u);  // sector 6
+    EXPECT_EQ(image.protection.extraCopies, 1u);    // the second copy of sector 5
+    EXPECT_EQ(image.protection.missingSectors, 718u);
+    std::vector<AtxSector> track;
+    for (std::uint8_t n = 1; n <= 18; ++n)
+        track.push_back({n, 0, Bytes(128, n)});
+    AtxBuilder whole(0);
+    for (std::uint8_t t = 0; t < 40; ++t)
+        whole.addTrack(t, track);
+    EXPECT_FALSE(loadAtxBytes(whole.build()).protection.any());
+}
+
 TEST(AtxTest, IgnoresSectorNumbersOutsideTheTrackAndTheDisk) {
     const DiskImage image = loadAtxBytes(
         AtxBuilder(0)

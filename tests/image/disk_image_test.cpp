@@ -211,6 +211,46 @@ TEST(DiskImage, OnlyAtrImagesCanBeSaved) {
     EXPECT_FALSE(std::filesystem::exists(dir / "tape.atr"));
 }
 
+TEST(DiskImage, OnlyAtrAndXfdImagesAreWritable) {
+    DiskImage image;
+    for (ImageKind kind : {ImageKind::Atr, ImageKind::Atx, ImageKind::Cas, ImageKind::Xfd,
+                           ImageKind::Dcm, ImageKind::Pro}) {
+        image.sourceKind = kind;
+        EXPECT_EQ(image.canSave(), kind == ImageKind::Atr || kind == ImageKind::Xfd);
+        EXPECT_EQ(image.recordsProtectedDisk(), kind == ImageKind::Atx || kind == ImageKind::Pro);
+    }
+}
+
+// Whatever the image came from, the ATR copy has the usual layout and a header of its size.
+TEST(DiskImage, SaveAsAtrWritesTheUsualLayout) {
+    test::TempDir dir;
+    Bytes raw(720 * 256);
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<std::uint8_t>(i / 128);
+    DiskImage xfd;
+    xfd.loadBytes(raw, "disk.xfd");
+    ASSERT_TRUE(xfd.fullSizeBootSectors);
+    xfd.saveAsAtr(dir / "copy.atr");
+    EXPECT_FALSE(std::filesystem::exists(dir / "copy.atr.tmp"));
+    const Bytes atr = test::readBytes(dir / "copy.atr");
+    ASSERT_EQ(atr.size(), 16u + 384 + 717 * 256);
+    EXPECT_EQ(atr[0], 0x96);
+    EXPECT_EQ(le16(&atr[2]) + 65536 * atr[6], (384 + 717 * 256) / 16);
+    DiskImage copy;
+    copy.loadBytes(atr);
+    EXPECT_EQ(copy.sourceKind, ImageKind::Atr);
+    EXPECT_FALSE(copy.fullSizeBootSectors);
+    for (std::uint32_t n = 1; n <= 720; ++n) {
+        ASSERT_TRUE(std::ranges::equal(copy.sector(n), xfd.sector(n))) << "sector " << n;
+    }
+
+    DiskImage tape;
+    tape.loadBytes(atrFile(128, 720 * 128));
+    tape.sourceKind = ImageKind::Cas;
+    EXPECT_THROW(tape.saveAsAtr(dir / "tape.atr"), AtrError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tape.atr"));
+}
+
 TEST(DiskImage, LoadFileReportsAMissingFile) {
     test::TempDir dir;
     DiskImage image;
