@@ -158,6 +158,18 @@ TEST_F(HostSafety, TheSavedImageKeepsItsModeAndOwner) {
     }
 }
 
+TEST_F(HostSafety, ACopyIsANewFileAndNeverGoesThroughALink) {
+    fs::create_symlink("made.atr", dir / "dangling.atr");
+    const DirectorySnapshot before = snapshotOf(dir.path());
+    const RunResult result = run({"a.atr", "-to=dangling.atr"});
+    EXPECT_EQ(result.err, "Error: file already exists: dangling.atr\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(snapshotOf(dir.path()), before);
+
+    EXPECT_EQ(run({"a.atr", "-to=copy.atr"}).exitCode, 0);
+    EXPECT_EQ(readBytes(dir / "copy.atr"), readBytes(dir / "a.atr"));
+}
+
 // --- only regular files are read -----------------------------------------------------------
 
 TEST_F(HostSafety, APipeIsNoImage) {
