@@ -1,5 +1,7 @@
-// Loading ATR, ATX and CAS bytes into a DiskImage. Every sector of a loaded image can be read,
-// and the image written out as an ATR file loads back with the same geometry and sectors.
+// Loading image bytes into a DiskImage: the formats told by their signature (ATR, ATX, CAS, DCM,
+// PRO), and the same bytes under each name that chooses a loader for bytes without one. Every
+// sector of a loaded image can be read, and the image written out as an ATR file loads back with
+// the same geometry and sectors.
 #include "fuzz_target.h"
 #include "image/disk_image.h"
 
@@ -25,14 +27,19 @@ void reloadAsAtr(const DiskImage& image) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void loadUnder(std::span<const std::uint8_t> bytes, const char* name) {
     DiskImage image;
-    if (!atr::fuzz::runStep("load", [&] { image.loadBytes({data, size}); })) return 0;
+    if (!atr::fuzz::runStep("load", [&] { image.loadBytes(bytes, name); })) return;
     if (image.sectorCount < 3) fuzzFailure("an image of fewer than 3 sectors loaded");
     image.describe();
     readEverySector(image);
     reloadAsAtr(image);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    for (const char* name : {"disk", "disk.xfd", "disk.dcm", "disk.pro"})
+        loadUnder({data, size}, name);
     return 0;
 }

@@ -7,10 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace atr;
-    const fuzz::EngineUnderTest engine{
-        tryDos2Fs, [](const DiskImage&, const FileSystem& fs) {
-            return test::checkDos2(dynamic_cast<const Dos2Fs&>(fs));
-        }};
+    const fuzz::EngineUnderTest engine{tryDos2Fs, [](const DiskImage&, const FileSystem& fs) {
+                                           return test::checkDos2(dynamic_cast<const Dos2Fs&>(fs));
+                                       }};
     fuzz::fuzzEngine({data, size}, engine);
     return 0;
 }

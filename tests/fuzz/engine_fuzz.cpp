@@ -50,13 +50,13 @@ std::vector<Change> changesFor(const std::vector<DirEntry>& listing,
         contents[i] = static_cast<std::uint8_t>(i * 7 + choice);
 
     std::vector<Change> changes;
-    changes.push_back({"add", [contents](FileSystem& fs) {
-                           fs.writeFile("", "FUZZ.DAT", contents, changeTime);
-                       },
-                       "FUZZ.DAT", contents});
+    changes.push_back(
+        {"add", [contents](FileSystem& fs) { fs.writeFile("", "FUZZ.DAT", contents, changeTime); },
+         "FUZZ.DAT", contents});
     if (const DirEntry* directory = pick(directories, choice)) {
         const std::string path = directory->path;
-        changes.push_back({"add in a directory", [path, contents](FileSystem& fs) {
+        changes.push_back({"add in a directory",
+                           [path, contents](FileSystem& fs) {
                                fs.writeFile(path, "IN.DAT", contents, changeTime);
                            },
                            path + "\\IN.DAT", contents});
@@ -64,17 +64,16 @@ std::vector<Change> changesFor(const std::vector<DirEntry>& listing,
     if (const DirEntry* entry = pick(live, choice)) {
         const DirEntry target = *entry;
         changes.push_back({"delete", [target](FileSystem& fs) { fs.deleteFile(target); }, "", {}});
-        changes.push_back({"rename", [target](FileSystem& fs) { fs.renameFile(target, "NEWNAME.X"); },
-                           "", {}});
+        changes.push_back(
+            {"rename", [target](FileSystem& fs) { fs.renameFile(target, "NEWNAME.X"); }, "", {}});
     }
     if (const DirEntry* entry = pick(deleted, choice)) {
         const DirEntry target = *entry;
-        changes.push_back({"undelete", [target](FileSystem& fs) { fs.undeleteFile(target); }, "", {}});
+        changes.push_back(
+            {"undelete", [target](FileSystem& fs) { fs.undeleteFile(target); }, "", {}});
     }
-    changes.push_back({"mkdir", [](FileSystem& fs) {
-                           fs.makeDirectory("", "NEWDIR", changeTime);
-                       },
-                       "", {}});
+    changes.push_back(
+        {"mkdir", [](FileSystem& fs) { fs.makeDirectory("", "NEWDIR", changeTime); }, "", {}});
     changes.push_back({"clear free space", [](FileSystem& fs) { fs.clearFreeSpace(); }, "", {}});
     return changes;
 }
@@ -104,8 +103,8 @@ void readBack(const FileSystem& fs, const Change& change) {
 
 // After a change that succeeded: the disk is still the engine's, lists, and is as consistent as
 // it was.
-void judgeChange(const EngineUnderTest& engine, DiskImage& image, const Change& change,
-                 bool listed, bool consistentBefore) {
+void judgeChange(const EngineUnderTest& engine, DiskImage& image, const Change& change, bool listed,
+                 bool consistentBefore) {
     if (!writesJudged()) return;
     std::unique_ptr<FileSystem> again;
     runStep("test after a change", [&] { again = engine.open(image); });

@@ -21,9 +21,8 @@ bool writesJudged() {
 const std::filesystem::path& scratchDirectory() {
     static const std::filesystem::path directory = [] {
         const std::filesystem::path memory = "/dev/shm";
-        const std::filesystem::path base = std::filesystem::is_directory(memory)
-                                               ? memory
-                                               : std::filesystem::temp_directory_path();
+        const std::filesystem::path base =
+            std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
         std::string pattern = (base / "vorka-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) fuzzFailure("cannot make a scratch directory");
         std::atexit([] {

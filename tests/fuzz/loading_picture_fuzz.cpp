@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (picture.spinnerPosition < -1 || picture.spinnerPosition >= cells) {
         fuzzFailure("the spinner lies off the screen");
     }
-    if (picture.barPosition != -1 &&
-        (picture.barPosition < 0 || picture.barLength < 0 ||
-         picture.barPosition + picture.barLength > cells)) {
+    if (picture.barPosition != -1 && (picture.barPosition < 0 || picture.barLength < 0 ||
+                                      picture.barPosition + picture.barLength > cells)) {
         fuzzFailure("the progress bar lies off the screen");
     }
     atr::pictureSectorBytes(picture.screen);

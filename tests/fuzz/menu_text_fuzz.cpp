@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using atr::fuzz::fuzzFailure;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     bool unknownCharacters = false;
-    const atr::MenuText menu =
-        atr::splitMenuText(atr::convertMenuText(text, unknownCharacters));
+    const atr::MenuText menu = atr::splitMenuText(atr::convertMenuText(text, unknownCharacters));
     atr::fuzz::runStep("screen", [&] {
         if (atr::menuScreen(menu.introLines, menu.titles).size() != 24 * 40) {
             fuzzFailure("a menu screen that is not 24 x 40");

@@ -10,9 +10,11 @@
 #include "nodos/zx02_compress.h"
 #include "support/atx_builder.h"
 #include "support/cas_builder.h"
+#include "support/dcm_builder.h"
 #include "support/dos2_builder.h"
 #include "support/dos4_builder.h"
 #include "support/dosxe_builder.h"
+#include "support/pro_builder.h"
 #include "support/sparta_builder.h"
 #include "support/xex_builder.h"
 
@@ -108,6 +110,21 @@ Bytes smallProgram() {
         .bytes();
 }
 
+// The same disk packed by DiskComm, as a protected PRO image (a bad sector and a phantom), and
+// as raw XFD sectors.
+void writeArchiveSeeds(const SeedWriter& seeds) {
+    Dos2Builder disk(Dos2Variant::Dos2, 128, 720);
+    disk.addFile("GAME.COM", patternBytes(1000, 2));
+    seeds.write("disk_image", "dos2.dcm", DcmBuilder::pack(disk.image()));
+    ProBuilder protectedDisk(disk.image());
+    protectedDisk.sector(20, patternBytes(128, 5), ProBuilder::crcError)
+        .phantom(20, patternBytes(128, 6));
+    const Bytes pro = protectedDisk.build();
+    seeds.write("disk_image", "protected.pro", pro);
+    seeds.write("boot_fs", "protected.pro", pro);
+    seeds.write("disk_image", "dos2.xfd", disk.image().data);
+}
+
 void writeImageSeeds(const SeedWriter& seeds) {
     const Bytes dos2 = dos2Disk(Dos2Variant::Dos2, 128, 720);
     const Bytes mydos = dos2Disk(Dos2Variant::MyDos, 256, 720);
@@ -120,7 +137,8 @@ void writeImageSeeds(const SeedWriter& seeds) {
     seeds.write("dos2_fs", "dos25_ed.atr", dos2Disk(Dos2Variant::Dos25, 128, 1040));
     seeds.write("dos2_fs", "litedos.atr", dos2Disk(Dos2Variant::LiteDos, 128, 720));
     seeds.write("dos2_fs", "mydos_big.atr", dos2Disk(Dos2Variant::MyDos, 128, 2000));
-    for (const char* target : {"disk_image", "sparta_fs"}) seeds.write(target, "sparta.atr", sparta);
+    for (const char* target : {"disk_image", "sparta_fs"})
+        seeds.write(target, "sparta.atr", sparta);
     seeds.write("sparta_fs", "sparta_dd.atr", spartaDisk(256, 1440, 0x21));
     seeds.write("sparta_fs", "sparta11.atr", spartaDisk(128, 720, 0x11));
     seeds.write("dos4_fs", "dos4.atr", dos4Disk());
@@ -129,6 +147,7 @@ void writeImageSeeds(const SeedWriter& seeds) {
         seeds.write(target, "disk.atx", atxDisk());
         seeds.write(target, "tape.cas", casTape());
     }
+    writeArchiveSeeds(seeds);
 }
 
 // A NoDOS disk made by the builder itself, for the reader of such disks.
@@ -162,11 +181,13 @@ void writeProgramSeeds(const SeedWriter& seeds) {
 }
 
 void writeTextSeeds(const SeedWriter& seeds) {
-    seeds.writeText("menu_text", "menu.txt",
-                    "Welcome to the games disk\n\xC3\xA9t\xC3\xA9 2024\n---\nPac-Man\nRiver Raid\n");
+    seeds.writeText(
+        "menu_text", "menu.txt",
+        "Welcome to the games disk\n\xC3\xA9t\xC3\xA9 2024\n---\nPac-Man\nRiver Raid\n");
     seeds.writeText("menu_text", "titles_only.txt", "---\nOne\nTwo\n\n");
     std::string picture;
-    for (int row = 0; row < 24; ++row) picture += row == 10 ? "  Loading |  [          ]\n" : "\n";
+    for (int row = 0; row < 24; ++row)
+        picture += row == 10 ? "  Loading |  [          ]\n" : "\n";
     seeds.writeText("loading_picture", "picture.txt", picture);
     seeds.writeText("loading_picture", "boxes.txt", "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\n|\n");
     Bytes atascii(960, 0x20);

@@ -6,8 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace atr;
-    const fuzz::EngineUnderTest engine{trySpartaFs,
-                                       [](const DiskImage& image, const FileSystem&) {
+    const fuzz::EngineUnderTest engine{trySpartaFs, [](const DiskImage& image, const FileSystem&) {
                                            return test::checkSpartaDisk(image);
                                        }};
     fuzz::fuzzEngine({data, size}, engine);
