@@ -3,8 +3,9 @@
 # NoDOS loaders: linked at $0400 and $1400, so that the builder derives their relocation list.
 set(VORKA_NODOS_LOADER_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/6502/nodos_loader.inc ${CMAKE_SOURCE_DIR}/resources/6502/atari.inc
-    ${CMAKE_SOURCE_DIR}/resources/6502/zx02_unpack.inc)
-foreach(loader loader274 loader245 loader275 loader246)
+    ${CMAKE_SOURCE_DIR}/resources/6502/zx02_unpack.inc
+    ${CMAKE_SOURCE_DIR}/resources/6502/high_speed_sio.inc)
+foreach(loader loader274 loader245 loader275 loader246 loader248 loader249)
     vorka_6502_program(${loader} SOURCE ${CMAKE_SOURCE_DIR}/resources/6502/${loader}.s
         CONFIG ${CMAKE_SOURCE_DIR}/resources/6502/nodos_loader.cfg ORIGINS 0x0400 0x1400
         DEPENDS ${VORKA_NODOS_LOADER_DEPENDS})

@@ -2,5 +2,5 @@
 BOOT_SECTORS    = 5
 LOADING_DISPLAY = 1
 PACKING         = 1
-RESIDENT_START  = $0190
+RESIDENT_START  = $018E
 .include "nodos_loader.inc"

@@ -2,5 +2,5 @@
 BOOT_SECTORS    = 4
 LOADING_DISPLAY = 0
 PACKING         = 1
-RESIDENT_START  = $01A6
+RESIDENT_START  = $01A5
 .include "nodos_loader.inc"

@@ -29,6 +29,10 @@ void CommandLine::ensureImageOpen(bool createIfMissing) {
     image.loadFile(imagePath);
     fileSystem = openFileSystem(image);
     imageLoaded = true;
+    for (const std::string& warning : image.loadWarnings)
+        writeErr("Warning: " + warning + "\n");
+    for (const std::string& warning : fileSystem->openWarnings)
+        writeErr("Warning: " + warning + "\n");
 }
 
 bool CommandLine::imageIsMissingOrEmpty() const {

@@ -50,6 +50,8 @@ public:
     std::string autorunExtension;  // "", "AR" or "WR"
     bool isFreeDos = false;
     bool isFreeDos2 = false;
+    // What the engine found odd about the disk when it was opened, and how it reads it anyway.
+    std::vector<std::string> openWarnings;
 
 protected:
     // What the engine does for each change; called only by the change of the same name.

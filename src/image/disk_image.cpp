@@ -43,11 +43,23 @@ bool hasAtrSignature(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= DiskImage::headerSize && bytes[0] == atrMagic0 && bytes[1] == atrMagic1;
 }
 
-// Pads or cuts the sector data to the size the ATR header declares, then works out the geometry.
+// A body longer than the header says is cut to the declared size. A shorter one is completed
+// only when less than a sector is missing: more would be zero sectors that the file never held
+// (a damaged size field may declare megabytes), and saving would write them all.
+bool keepsDeclaredSize(DiskImage& image, std::size_t declared) {
+    const std::size_t held = image.data.size();
+    if (declared <= held || declared - held < le16(&image.header[4])) return true;
+    image.loadWarnings.push_back("the ATR header declares " + std::to_string(declared) +
+                                 " bytes, the file holds " + std::to_string(held) +
+                                 "; only the sectors it holds are used");
+    return false;
+}
+
+// Fits the sector data to the size the ATR header declares, then works out the geometry.
 void applyDeclaredSize(DiskImage& image) {
     const std::size_t declared =
         (static_cast<std::size_t>(le16(&image.header[2])) + 65536u * image.header[6]) * 16u;
-    if (declared != 0) image.data.resize(declared, 0);
+    if (declared != 0 && keepsDeclaredSize(image, declared)) image.data.resize(declared, 0);
     image.applyGeometry();
 }
 
@@ -153,6 +165,7 @@ void DiskImage::resetSource() {
     turboBlocks.clear();
     tapeLength = 0;
     fullSizeBootSectors = false;
+    loadWarnings.clear();
     protection = DroppedProtection{};
 }
 

@@ -50,6 +50,8 @@ public:
     std::uint64_t tapeLength = 0;
     bool fullSizeBootSectors = false;
     DroppedProtection protection;
+    // What the last load found odd about the file and how it was read; printed once.
+    std::vector<std::string> loadWarnings;
 
     // Reads a regular image file, of at most the size an ATR header can describe, in one pass.
     void loadFile(const std::filesystem::path& path);

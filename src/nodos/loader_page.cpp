@@ -10,7 +10,9 @@ namespace {
 constexpr std::uint32_t firstLoaderPage = 5;
 constexpr std::uint32_t automaticPageLimit = 0xA0;  // automatic choice ends below $A000
 constexpr std::uint32_t requestedPageLimit = 0xC0;  // a requested page ends below $C000
-constexpr std::uint32_t screen48kFirst = 0xBC20;    // display list and screen of a 48 KB machine
+constexpr std::uint32_t basicFirst = 0xA000;        // the BASIC ROM or a cartridge at power-on
+constexpr std::uint32_t basicLast = 0xBFFF;
+constexpr std::uint32_t screen48kFirst = 0xBC20;  // display list and screen of a 48 KB machine
 constexpr std::uint32_t screen48kLast = 0xBFFF;
 constexpr std::uint32_t stackPageFirst = 0x0100;
 constexpr std::uint32_t stackPageLast = 0x01FF;
@@ -35,9 +37,18 @@ AccessSummary loadTimeAccesses(const std::vector<MemoryAccess>& accesses, std::u
                                std::uint32_t last) {
     AccessSummary summary;
     for (const MemoryAccess& access : accesses) {
-        if (access.duringLoad && access.target >= first && access.target <= last) {
+        if (access.duringLoad && !access.unknownTarget && access.target >= first &&
+            access.target <= last) {
             summary.add(access);
         }
+    }
+    return summary;
+}
+
+AccessSummary unknownTargetWrites(const std::vector<MemoryAccess>& accesses) {
+    AccessSummary summary;
+    for (const MemoryAccess& access : accesses) {
+        if (access.duringLoad && access.unknownTarget) summary.add(access);
     }
     return summary;
 }
@@ -107,6 +118,21 @@ std::uint32_t chooseLoaderPage(std::uint32_t loaderBytes, int requestedPage,
             formatText(" uses the area of the NoDOS loader $%04X-$%04X (", area.first, area.last) +
             inArea.text() +
             "): what it leaves there is lost when the loader is read back from the disk");
+    }
+    const AccessSummary unfollowed = unknownTargetWrites(accesses);
+    if (unfollowed.count > 0) {
+        warnings.push_back(formatText(
+            "an INIT routine writes through a pointer the analysis cannot follow (%d writes, e.g. "
+            "through $%02X by the code at $%04X): if it points into the NoDOS loader "
+            "$%04X-$%04X, what it leaves there is lost when the loader is read back from the disk",
+            unfollowed.count, unfollowed.target, unfollowed.codeAddress, area.first, area.last));
+    }
+    if (area.last >= basicFirst && area.first <= basicLast) {
+        // The OS reads the boot sectors there before any routine of the disk can switch BASIC off.
+        warnings.push_back(formatText(
+            "the loader $%04X-$%04X lies where BASIC is ($A000-$BFFF): the disk boots only with "
+            "BASIC off (OPTION held on an XL/XE) or on a 400/800 without a cartridge",
+            area.first, area.last));
     }
     if (area.last > screen48kFirst - 1 && area.first <= screen48kLast) {
         warnings.push_back(formatText(

@@ -3,6 +3,8 @@
 #include "fs/atr_error.h"
 #include "resources/loader245.h"
 #include "resources/loader246.h"
+#include "resources/loader248.h"
+#include "resources/loader249.h"
 #include "resources/loader274.h"
 #include "resources/loader275.h"
 
@@ -12,8 +14,10 @@ namespace {
 
 // The loaders are linked at $0400 and $1400 (resources/resources.cmake).
 constexpr std::uint32_t linkPageDelta = 0x10;
+// Pages of the boot image and its buffer, and the page just behind a work area that fills page
+// $07 (a loader compares MEMLO with the address behind its area).
 constexpr std::uint8_t firstOwnPage = 0x04;
-constexpr std::uint8_t lastOwnPage = 0x07;
+constexpr std::uint8_t lastOwnPage = 0x08;
 // Parameter block behind the relocation list: flashOffset 1, mainEntryOffset 1,
 // sectorVariable 2, stackPointer 1, reentryAddress 2, spinnerCallOffset 1, spinnerOperand 2,
 // sectorInitOffset 2, progressRoutine 2.
@@ -30,6 +34,8 @@ const LoaderLinks loaderLinks[] = {
     {245, resources::loader2450, resources::loader2451},
     {275, resources::loader2750, resources::loader2751},
     {246, resources::loader2460, resources::loader2461},
+    {248, resources::loader2480, resources::loader2481},
+    {249, resources::loader2490, resources::loader2491},
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ int loaderResourceNumber(const NoDosOptions& options);
 Bytes loaderResource(int number);
 
 // Makes a resource from one loader linked at two origins `pageDelta` pages apart: every byte of
-// the boot sectors that differs must differ by exactly that and holds a page number ($04-$07).
+// the boot sectors that differs must differ by exactly that and holds a page number ($04-$08).
 // Empty when the two links do not fit that rule.
 Bytes composeLoaderResource(std::span<const std::uint8_t> atPage4,
                             std::span<const std::uint8_t> moved, std::uint32_t pageDelta);

@@ -176,7 +176,7 @@ NoDosReport buildMenuDisk(std::vector<SourceProgram>& files, const std::filesyst
             "the intro has to end with RTS",
             range.first, range.last));
     }
-    MenuStream menuStream = buildMenuStream(parts.intro, menu, loader, display.display, hook);
+    MenuStream menuStream = buildMenuStream(parts.intro, menu, loader, page, display.display, hook);
 
     const std::uint32_t pictureSectors = picture ? pictureSectorCount : 0;
     describeMenu(report, parts, menuStream, loader.bootSectors + pictureSectors + 1);

@@ -27,11 +27,12 @@ void appendIntro(Bytes& stream, SourceProgram& intro, const LoaderInfo& loader, 
 }  // namespace
 
 MenuStream buildMenuStream(SourceProgram* intro, const Bytes& menu, const LoaderInfo& loader,
-                           const std::optional<LoadingDisplay>& display, bool hook) {
+                           std::uint32_t loaderPage, const std::optional<LoadingDisplay>& display,
+                           bool hook) {
     MenuStream stream;
     Bytes& bytes = stream.bytes;
     appendRunPreset(bytes, menuAddress);
-    appendBasicOff(bytes);
+    appendBasicOff(bytes, loaderArea(loader, loaderPage));
     if (display) stream.progress = appendLoadingRoutine(bytes, loader, *display);
     if (intro != nullptr) appendIntro(bytes, *intro, loader, hook);
     const std::uint32_t menuEnd = menuAddress + static_cast<std::uint32_t>(menu.size()) - 1;

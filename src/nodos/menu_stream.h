@@ -19,9 +19,10 @@ struct MenuStream {
 };
 
 // `intro` may be nullptr; its packed-segment count is recorded. With `hook` the intro may also
-// leave through JMP (DOSVEC).
+// leave through JMP (DOSVEC). The loader works at `loaderPage`.
 MenuStream buildMenuStream(SourceProgram* intro, const Bytes& menu, const LoaderInfo& loader,
-                           const std::optional<LoadingDisplay>& display, bool hook);
+                           std::uint32_t loaderPage, const std::optional<LoadingDisplay>& display,
+                           bool hook);
 
 // Whether the intro loads where the hook for JMP (DOSVEC) would lie.
 bool introLoadsIntoHook(const XexFile& intro);

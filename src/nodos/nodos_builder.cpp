@@ -87,6 +87,7 @@ NoDosReport buildSingleProgramDisk(SourceProgram& program, const std::filesystem
         singleProgramDisplay(program.file, loader, options, picture, report.warnings);
     StreamContents contents;
     contents.basicOff = true;
+    contents.loaderArea = loaderArea(loader, page);
     contents.loading = display.display;
     contents.packedSegments = packedSegmentsOf(program);
     ProgramStream stream = buildProgramStream(program.file, loader, contents);

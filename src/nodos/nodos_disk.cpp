@@ -86,10 +86,14 @@ std::uint32_t chooseDiskLoaderPage(const std::vector<const SourceProgram*>& prog
                             intro != nullptr, warnings);
 }
 
+AddressRange loaderArea(const LoaderInfo& loader, std::uint32_t page) {
+    return {page * 256, page * 256 + loader.workingBytes() - 1};
+}
+
 void describeLoader(NoDosReport& report, const LoaderInfo& loader, std::uint32_t page,
                     const NoDosOptions& options) {
     report.loaderPage = page;
-    report.loaderEnd = page * 256 + loader.workingBytes() - 1;
+    report.loaderEnd = loaderArea(loader, page).last;
     report.bootSectors = loader.bootSectors;
     report.sectorsAfterBoot = report.lastUsedSector - loader.bootSectors;
     report.packed = options.pack;

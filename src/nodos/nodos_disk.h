@@ -49,6 +49,9 @@ std::uint32_t chooseDiskLoaderPage(const std::vector<const SourceProgram*>& prog
                                    const std::vector<AddressRange>& other, const LoaderInfo& loader,
                                    const NoDosOptions& options, std::vector<std::string>& warnings);
 
+// Where the loader works at `page`: its boot sectors and the buffer behind them.
+AddressRange loaderArea(const LoaderInfo& loader, std::uint32_t page);
+
 // The report's loader fields; needs `lastUsedSector` set.
 void describeLoader(NoDosReport& report, const LoaderInfo& loader, std::uint32_t page,
                     const NoDosOptions& options);

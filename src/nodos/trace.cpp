@@ -3,6 +3,8 @@
 #include <memory>
 #include <string_view>
 
+#include "nodos/trace_values.h"
+
 using namespace std::string_view_literals;
 
 namespace atr {
@@ -75,23 +77,53 @@ constexpr std::uint8_t jsr = 0x20;
 constexpr std::uint8_t brk = 0x00;
 constexpr std::uint8_t rti = 0x40;
 constexpr std::uint8_t rts = 0x60;
+// Paths waiting with what they know; beyond this many the rest wait knowing nothing, which bounds
+// the memory of a trace through data that decodes as code.
+constexpr std::size_t maxWaitingStates = 1024;
 
 class Tracer {
 public:
     Tracer(const MemoryMap& loaded, const MemoryMap& image, bool duringLoad,
-           std::vector<MemoryAccess>& accesses)
-        : loaded_(loaded), image_(image), duringLoad_(duringLoad), accesses_(accesses) {}
+           std::vector<MemoryAccess>& accesses, bool followPointers)
+        : loaded_(loaded),
+          image_(image),
+          duringLoad_(duringLoad),
+          followPointers_(followPointers),
+          accesses_(accesses) {}
 
     void run(std::uint32_t entry) {
-        pending_.push_back(entry);
+        if (followPointers_) state_ = PathState::atEntry();
+        push(entry, true);
         while (budget_ > 0 && !pending_.empty()) {
-            const std::uint32_t address = pending_.back();
+            Pending path = std::move(pending_.back());
             pending_.pop_back();
-            followPath(address);
+            if (path.state) {
+                --waitingStates_;
+                state_ = *path.state;
+            } else if (followPointers_) {
+                state_ = PathState::unknown();
+            }
+            followPath(path.address);
         }
     }
 
 private:
+    struct Pending {
+        std::uint32_t address;
+        std::unique_ptr<PathState> state;  // null: nothing known (or not followed)
+    };
+
+    // A branch target continues with what the path knows; a JSR's return point knows nothing,
+    // as the routine may have changed anything.
+    void push(std::uint32_t address, bool keepState) {
+        std::unique_ptr<PathState> state;
+        if (followPointers_ && keepState && waitingStates_ < maxWaitingStates) {
+            state = std::make_unique<PathState>(state_);
+            ++waitingStates_;
+        }
+        pending_.push_back({address, std::move(state)});
+    }
+
     // Follows one path until it ends; every step spends one instruction of the budget, so the
     // walk ends however the bytes decode.
     void followPath(std::uint32_t address) {
@@ -106,10 +138,14 @@ private:
                                           : length == 2 ? image_[address + 1]
                                                         : 0;
             const std::uint32_t next = address + length;
+            if (followPointers_) {
+                if (mode == '(' || mode == ')') recordPointer(address, opcode, mode, operand);
+                state_.step(opcode, mode, operand);
+            }
             if (opcode == jmpAbsolute) {
                 address = operand;
             } else if (opcode == jsr) {
-                pending_.push_back(next);
+                push(next, false);
                 address = operand;
             } else if (mode == 'A' || mode == 'X' || mode == 'Y') {
                 record(address, operand, opcode, mode != 'A');
@@ -117,7 +153,7 @@ private:
             } else if (mode == 'n' || opcode == brk || opcode == rti || opcode == rts) {
                 return;
             } else if (mode == 'r') {
-                pending_.push_back((next + static_cast<std::int8_t>(operand)) & 0xFFFF);
+                push((next + static_cast<std::int8_t>(operand)) & 0xFFFF, true);
                 address = next;
             } else {
                 address = next;
@@ -125,16 +161,37 @@ private:
         }
     }
 
-    void record(std::uint32_t address, std::uint32_t operand, std::uint8_t opcode, bool indexed) {
+    void record(std::uint32_t address, std::uint32_t operand, std::uint8_t opcode, bool indexed,
+                bool unknownTarget = false) {
         if (accesses_.size() >= maxAccessesPerFile) return;
-        accesses_.push_back({address, operand, storeOpcodes[opcode], indexed, duringLoad_});
+        accesses_.push_back(
+            {address, operand, storeOpcodes[opcode], indexed, duringLoad_, unknownTarget});
+    }
+
+    // An access through a zero-page pointer: where it goes when the path shows it; a store
+    // through a pointer it cannot follow is recorded as such.
+    void recordPointer(std::uint32_t address, std::uint8_t opcode, char mode,
+                       std::uint32_t operand) {
+        const std::uint8_t zeroPage = static_cast<std::uint8_t>(operand);
+        const TracedPointer pointer = state_.pointer(mode, zeroPage);
+        const bool indexed = mode == ')';
+        if (pointer.kind == TracedPointer::Kind::Constant) {
+            record(address, pointer.address, opcode, indexed);
+        } else if (pointer.kind == TracedPointer::Kind::Unknown && storeOpcodes[opcode]) {
+            std::uint8_t at = zeroPage;
+            state_.pointerAddress(mode, zeroPage, at);
+            record(address, at, opcode, indexed, true);
+        }
     }
 
     const MemoryMap& loaded_;
     const MemoryMap& image_;
     const bool duringLoad_;
+    const bool followPointers_;
     std::vector<MemoryAccess>& accesses_;
-    std::vector<std::uint32_t> pending_;
+    std::vector<Pending> pending_;
+    PathState state_;
+    std::size_t waitingStates_ = 0;
     std::array<bool, 0x10000> visited_{};
     std::size_t budget_ = traceInstructionBudget;
 };
@@ -145,8 +202,8 @@ const std::array<char, 256> opcodeModes = makeOpcodeModes();
 const std::array<bool, 256> storeOpcodes = makeStoreOpcodes();
 
 void traceCode(const MemoryMap& loaded, const MemoryMap& image, std::uint32_t entry,
-               bool duringLoad, std::vector<MemoryAccess>& accesses) {
-    auto tracer = std::make_unique<Tracer>(loaded, image, duringLoad, accesses);
+               bool duringLoad, std::vector<MemoryAccess>& accesses, bool followPointers) {
+    auto tracer = std::make_unique<Tracer>(loaded, image, duringLoad, accesses, followPointers);
     tracer->run(entry);
 }
 
@@ -165,7 +222,7 @@ std::vector<MemoryAccess> analyseXex(const XexFile& file, bool isIntro) {
             const std::uint32_t initAddress = le16(&(*image)[initVector]);
             (*image)[initVector] = 0;
             (*image)[initVector + 1] = 0;
-            traceCode(*loaded, *image, initAddress, true, accesses);
+            traceCode(*loaded, *image, initAddress, true, accesses, true);
         }
     }
     traceCode(*loaded, *image, file.runAddress, isIntro, accesses);

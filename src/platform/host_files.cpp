@@ -158,14 +158,8 @@ std::optional<fileTime> lastWriteTime(const Path& path) {
 }
 
 bool setLastWriteTime(const Path& path, const fileTime& localTime) {
-    const std::optional<time_t> seconds = posix::localTimeToSeconds(localTime);
-    if (!seconds) return false;
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = *seconds;
-    times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    const auto times = posix::modificationTimes(localTime);
+    return times && ::utimensat(AT_FDCWD, path.c_str(), times->data(), 0) == 0;
 }
 
 fileTime currentLocalTime() {

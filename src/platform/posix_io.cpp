@@ -69,7 +69,7 @@ int createUnique(int directory, const std::string& stem, std::string& name) {
     return -1;
 }
 
-std::optional<time_t> localTimeToSeconds(const fileTime& localTime) {
+std::optional<std::array<timespec, 2>> modificationTimes(const fileTime& localTime) {
     std::tm parts{};
     parts.tm_year = localTime.year - 1900;
     parts.tm_mon = localTime.month - 1;
@@ -80,18 +80,15 @@ std::optional<time_t> localTimeToSeconds(const fileTime& localTime) {
     parts.tm_isdst = -1;
     const std::time_t seconds = std::mktime(&parts);
     if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
-    return seconds;
+    std::array<timespec, 2> times{};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = seconds;
+    return times;
 }
 
 bool setModificationTime(int descriptor, const fileTime& localTime) {
-    const std::optional<time_t> seconds = localTimeToSeconds(localTime);
-    if (!seconds) return false;
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = *seconds;
-    times[1].tv_nsec = 0;
-    return ::futimens(descriptor, times) == 0;
+    const auto times = modificationTimes(localTime);
+    return times && ::futimens(descriptor, times->data()) == 0;
 }
 
 }  // namespace atr::host::posix

@@ -3,7 +3,9 @@
 // this).
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,8 +31,9 @@ int createExclusive(int directory, const std::string& name);
 // gives its name; -1 when no name could be created.
 int createUnique(int directory, const std::string& stem, std::string& name);
 
-// Seconds since the epoch of a local time; nothing when the C library cannot convert it.
-std::optional<time_t> localTimeToSeconds(const fileTime& localTime);
+// The times of futimens and utimensat that set the modification time to a local time and leave
+// the access time; nothing when the C library cannot convert it.
+std::optional<std::array<timespec, 2>> modificationTimes(const fileTime& localTime);
 // Sets the modification time of an open file; false when that fails.
 bool setModificationTime(int descriptor, const fileTime& localTime);
 

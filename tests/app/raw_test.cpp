@@ -6,6 +6,7 @@
 #include "fs/boot/nodos_files.h"
 #include "nodos/nodos_disk_fixture.h"
 #include "support/fake_command_line.h"
+#include "support/pattern_bytes.h"
 #include "support/xex_builder.h"
 
 namespace atr::test {

@@ -112,12 +112,9 @@ TEST_F(AddRun, ReplacingAndRefusedFiles) {
 TEST_F(AddRun, MissingImageIsMadeFromTheDefaultTemplate) {
     hostFile("game.xex", Bytes{1, 2, 3});
     const RunResult result = run({"new", "-a", "game.xex"});
-    if (result.err.find("unknown template") != std::string::npos) {
-        GTEST_SKIP() << "the template catalogue is not built in yet";
-    }
     EXPECT_EQ(result.out.rfind("Created new.atr from template mydos455\n", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("add game.xex -> GAME.XEX (3 bytes)\n"), std::string::npos);
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(fileBytes("GAME.XEX", "new.atr"), (Bytes{1, 2, 3}));
 }
 

@@ -9,6 +9,7 @@
 #include "support/cas_builder.h"
 #include "support/dcm_builder.h"
 #include "support/image_run.h"
+#include "support/pattern_bytes.h"
 #include "support/pro_builder.h"
 
 namespace atr::test {

@@ -4,6 +4,7 @@
 #include "support/atx_builder.h"
 #include "support/cas_builder.h"
 #include "support/image_run.h"
+#include "support/pattern_bytes.h"
 #include "support/xex_builder.h"
 
 namespace atr::test {
@@ -146,7 +147,7 @@ TEST_F(RawOnNoDosRun, DataBehindTheProgramAsTheUsageShows) {
 }
 
 TEST_F(RawOnNoDosRun, LoaderAndProgramAreRefused) {
-    // 1000 bytes of program behind the 3 boot sectors of the default loader end in sector 13.
+    // 1000 bytes of program behind the 3 boot sectors of the default loader end in sector 14.
     ASSERT_EQ(run({"g.atr", "-x", "PROG.XEX"}).exitCode, 0);
     ASSERT_EQ(run({"q.atr", "-x=quiet", "PROG.XEX"}).exitCode, 0);
     ASSERT_EQ(run({"big.atr", "-x=sectors=800", "PROG.XEX"}).exitCode, 0);
@@ -157,8 +158,8 @@ TEST_F(RawOnNoDosRun, LoaderAndProgramAreRefused) {
     } cases[] = {
         {"g.atr", "-raw=data.bin@3", "-raw: sectors 1-3 hold the NoDOS loader"},
         {"q.atr", "-raw=data.bin@2", "-raw: sectors 1-2 hold the NoDOS loader"},
-        {"g.atr", "-raw=data.bin@13",
-         "-raw: sectors 13-15 would overwrite PROGRAM.XEX (sectors 4-13)"},
+        {"g.atr", "-raw=data.bin@14",
+         "-raw: sectors 14-16 would overwrite PROGRAM.XEX (sectors 4-14)"},
         {"g.atr", "-raw=data.bin@900",
          "-raw: data.bin (300 bytes) does not fit from sector 900, the disk has 720 sectors "
          "(-x=ed makes a disk with 1040, -x=sectors=N any size)"},
@@ -175,10 +176,10 @@ TEST_F(RawOnNoDosRun, LoaderAndProgramAreRefused) {
         EXPECT_EQ(imageBytes(c.image), before);
     }
     const Bytes before = imageBytes("g.atr");
-    const RunResult behind = run({"g.atr", "-raw=data.bin@14"});
-    EXPECT_EQ(behind.out, "Wrote data.bin (300 bytes) to sectors 14-16\n");
+    const RunResult behind = run({"g.atr", "-raw=data.bin@15"});
+    EXPECT_EQ(behind.out, "Wrote data.bin (300 bytes) to sectors 15-17\n");
     EXPECT_EQ(behind.err, "");
-    EXPECT_EQ(imageBytes("g.atr"), afterWrite(before, 128, 14, readBytes(dir / "data.bin")));
+    EXPECT_EQ(imageBytes("g.atr"), afterWrite(before, 128, 15, readBytes(dir / "data.bin")));
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ bool readSome(int terminal, std::string& into, std::chrono::milliseconds wait) {
     return true;
 }
 
-// Runs vorka in an 80 x 24 terminal; once the dialog is drawn, types each group of keys with a
-// pause after it (so that a lone Escape is read as the Escape key).
+// Runs vorka in an 80 x 24 terminal; once the dialog is drawn, types each group of keys. Only a
+// lone Escape is followed by a pause, longer than the program waits to tell the Escape key from
+// the start of a key sequence.
 TerminalRun runInTerminal(const std::vector<std::string>& arguments,
                           const std::filesystem::path& workDir,
                           const std::vector<std::string>& keyGroups) {
@@ -75,6 +76,7 @@ TerminalRun runInTerminal(const std::vector<std::string>& arguments,
     }
     for (const std::string& keys : keyGroups) {
         if (::write(terminal, keys.data(), keys.size()) < 0) break;
+        if (keys != keyEscape) continue;
         const auto pauseEnd = std::chrono::steady_clock::now() + 150ms;
         while (open && std::chrono::steady_clock::now() < pauseEnd) {
             open = readSome(terminal, run.screen, 20ms);

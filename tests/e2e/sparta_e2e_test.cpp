@@ -4,6 +4,7 @@
 
 #include "image/disk_image.h"
 #include "platform/host_files.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
@@ -14,21 +15,14 @@ namespace {
 
 const fileTime editTime{1994, 3, 7, 9, 5, 30};
 
-Bytes pattern(std::size_t size) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
-    return bytes;
-}
-
 class SpartaRun : public ::testing::Test {
 protected:
     void SetUp() override {
         SpartaBuilder disk(128, 720);
         disk.volumeName("GAMES");
         disk.addDirectory("TOOLS", {1993, 12, 24, 18, 0, 0});
-        disk.addFile("TOOLS\\EDIT.COM", pattern(1000), editTime);
-        disk.addFile("A.TXT", pattern(10));
+        disk.addFile("TOOLS\\EDIT.COM", patternBytes(1000), editTime);
+        disk.addFile("A.TXT", patternBytes(10));
         writeBytes(dir / "s.atr", disk.atrBytes());
     }
     RunResult run(const std::vector<std::string>& arguments) {
@@ -53,12 +47,12 @@ TEST_F(SpartaRun, ExtractedFilesKeepTheirDates) {
     const RunResult result = run({"s.atr", "-o=out", "-e", "TOOLS"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "extract TOOLS\\EDIT.COM -> out/TOOLS/EDIT.COM (1000 bytes)\n");
-    EXPECT_EQ(readBytes(dir / "out" / "TOOLS" / "EDIT.COM"), pattern(1000));
+    EXPECT_EQ(readBytes(dir / "out" / "TOOLS" / "EDIT.COM"), patternBytes(1000));
     EXPECT_EQ(host::lastWriteTime(dir / "out" / "TOOLS" / "EDIT.COM"), editTime);
 }
 
 TEST_F(SpartaRun, ChangesKeepTheDiskConsistent) {
-    writeBytes(dir / "new.bin", pattern(5000));
+    writeBytes(dir / "new.bin", patternBytes(5000));
     const RunResult result =
         run({"s.atr", "-a", "new.bin", "-m", "A.TXT", "B.TXT", "-k", "DEMO\\SUB", "-d", "TOOLS"});
     EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -10,6 +10,7 @@
 #include "support/atx_builder.h"
 #include "support/cas_builder.h"
 #include "support/dos2_builder.h"
+#include "support/error_of.h"
 
 namespace atr::test {
 namespace {
@@ -47,11 +48,9 @@ DiskImage noDosOverDos2() {
 std::string chosenDos(const Bytes& file) {
     DiskImage image;
     image.loadBytes(file);
-    try {
-        return openFileSystem(image)->dosName();
-    } catch (const AtrError& error) {
-        return error.what();
-    }
+    std::string dos;
+    const std::string error = errorOf([&] { dos = openFileSystem(image)->dosName(); });
+    return error == "no error" ? dos : error;
 }
 
 TEST(Factory, EngineOrder) {

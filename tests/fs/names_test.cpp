@@ -4,6 +4,7 @@
 
 #include "fs/file_system.h"
 #include "image/disk_image.h"
+#include "support/error_of.h"
 
 namespace atr {
 namespace {
@@ -151,12 +152,7 @@ TEST(Names, FindEntriesSelectsInOneDirectory) {
 TEST(Names, ReadOnlyEnginesNameThemselvesWhenRefusing) {
     DiskImage image = makeBlankImage(128, 720);
     ListedFs fs(image, {});
-    try {
-        fs.deleteFile(DirEntry{});
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "Listed DOS disks are read-only");
-    }
+    EXPECT_EQ(test::errorOf([&] { fs.deleteFile(DirEntry{}); }), "Listed DOS disks are read-only");
     EXPECT_THROW(fs.makeDirectory("", "X", fileTime{}), AtrError);
     EXPECT_TRUE(fs.isReadOnly());
     EXPECT_EQ(fs.volumeName(), "");

@@ -14,6 +14,7 @@
 #include "support/dos2_builder.h"
 #include "support/dos4_builder.h"
 #include "support/dosxe_builder.h"
+#include "support/pattern_bytes.h"
 #include "support/pro_builder.h"
 #include "support/sparta_builder.h"
 #include "support/xex_builder.h"

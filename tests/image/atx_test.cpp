@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <random>
 
-#include "fs/atr_error.h"
 #include "image/disk_image.h"
 #include "support/atx_builder.h"
+#include "support/error_of.h"
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
 
@@ -14,6 +14,7 @@ namespace {
 
 using test::AtxBuilder;
 using test::AtxSector;
+using test::errorOf;
 
 DiskImage loadAtxBytes(const Bytes& bytes) {
     DiskImage image;
@@ -102,12 +103,7 @@ TEST(AtxTest, DensitiesGiveTheirGeometry) {
 }
 
 TEST(AtxTest, UnknownDensityIsRefused) {
-    try {
-        loadAtxBytes(AtxBuilder(3).build());
-        FAIL() << "density 3 was accepted";
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "unsupported ATX density");
-    }
+    EXPECT_EQ(errorOf([] { loadAtxBytes(AtxBuilder(3).build()); }), "unsupported ATX density");
 }
 
 TEST(AtxTest, OtherRecordTypesAndShortRecordsArePassedOver) {
@@ -177,12 +173,7 @@ TEST(AtxTest, RandomDamageNeverFails) {
 TEST(AtxTest, SavingIsRefused) {
     test::TempDir dir;
     const DiskImage image = loadAtxBytes(AtxBuilder(0).build());
-    try {
-        image.save(dir / "copy.atr");
-        FAIL() << "an ATX image was saved";
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "ATX and CAS images are read-only");
-    }
+    EXPECT_EQ(errorOf([&] { image.save(dir / "copy.atr"); }), "ATX and CAS images are read-only");
     EXPECT_FALSE(std::filesystem::exists(dir / "copy.atr.tmp"));
 }
 

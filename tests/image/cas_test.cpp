@@ -6,13 +6,16 @@
 #include "fs/atr_error.h"
 #include "image/disk_image.h"
 #include "support/cas_builder.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 
 namespace atr {
 namespace {
 
 using test::CasBuilder;
-using test::countingBytes;
+using test::errorOf;
+using test::patternBytes;
 
 DiskImage loadCasBytes(const Bytes& bytes) {
     DiskImage image;
@@ -21,16 +24,11 @@ DiskImage loadCasBytes(const Bytes& bytes) {
 }
 
 std::string loadError(const Bytes& bytes) {
-    try {
-        loadCasBytes(bytes);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
+    return errorOf([&] { loadCasBytes(bytes); });
 }
 
 TEST(CasTest, RecordsMakeFilesAndTheFirstFileIsTheDiskBody) {
-    const Bytes contents = countingBytes(300, 1);
+    const Bytes contents = patternBytes(300, 1);
     const Bytes tape = CasBuilder().file(contents).build();
     const DiskImage image = loadCasBytes(tape);
     EXPECT_EQ(image.sourceKind, ImageKind::Cas);
@@ -44,7 +42,7 @@ TEST(CasTest, RecordsMakeFilesAndTheFirstFileIsTheDiskBody) {
 }
 
 TEST(CasTest, EndOfFileRecordsAndPendingRecordsDelimitFiles) {
-    const Bytes record = countingBytes(128, 7);
+    const Bytes record = patternBytes(128, 7);
     Bytes partial(128, 0xAA);
     partial[127] = 200;  // more than a record holds: 127 bytes count
     const DiskImage image = loadCasBytes(CasBuilder()
@@ -76,7 +74,7 @@ TEST(CasTest, OnlyWellFormedDataChunksAreRecords) {
 }
 
 TEST(CasTest, TurboBlocksKeepFlagContentsAndChecksum) {
-    const Bytes first = countingBytes(600, 3);
+    const Bytes first = patternBytes(600, 3);
     const DiskImage image = loadCasBytes(CasBuilder()
                                              .turboBlock(0x00, first)
                                              .turboBlock(0xFF, Bytes{9, 8}, false)
@@ -107,12 +105,12 @@ TEST(CasTest, TapesWithoutDataAreRefused) {
 }
 
 TEST(CasTest, TruncatedChunkEndsTheTapeQuietly) {
-    const Bytes tape = CasBuilder().file(countingBytes(200)).file(countingBytes(50)).build();
+    const Bytes tape = CasBuilder().file(patternBytes(200)).file(patternBytes(50)).build();
     // Cut inside the last record of the second file: only the first file survives whole.
     for (std::size_t cut = 1; cut <= 140; cut += 13) {
         const DiskImage image = loadCasBytes(Bytes(tape.begin(), tape.end() - cut));
         ASSERT_GE(image.tapeFiles.size(), 1u) << "cut " << cut;
-        EXPECT_EQ(image.tapeFiles[0], countingBytes(200));
+        EXPECT_EQ(image.tapeFiles[0], patternBytes(200));
     }
     Bytes lying = CasBuilder().file(Bytes{1}).build();
     putLe16(&lying[lying.size() - 132 - 4], 0xFFFF);  // the end-of-file record claims 64 KB
@@ -123,8 +121,8 @@ TEST(CasTest, TruncatedChunkEndsTheTapeQuietly) {
 
 TEST(CasTest, RandomDamageGivesATapeOrTheNoDataError) {
     const Bytes good = CasBuilder()
-                           .file(countingBytes(300))
-                           .turboPair(3, "GAME", 0x2000, 0x2000, countingBytes(40))
+                           .file(patternBytes(300))
+                           .turboPair(3, "GAME", 0x2000, 0x2000, patternBytes(40))
                            .build();
     std::mt19937 random(3);
     for (int round = 0; round < 500; ++round) {
@@ -133,7 +131,7 @@ TEST(CasTest, RandomDamageGivesATapeOrTheNoDataError) {
             bytes[4 + random() % (bytes.size() - 4)] = static_cast<std::uint8_t>(random());
         }
         const std::string error = loadError(bytes);
-        EXPECT_TRUE(error.empty() || error == "no data records in the CAS file") << error;
+        EXPECT_TRUE(error == "no error" || error == "no data records in the CAS file") << error;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "support/dcm_builder.h"
 #include "support/dos2_builder.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/temp_dir.h"
 
 namespace atr::test {

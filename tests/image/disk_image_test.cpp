@@ -5,10 +5,14 @@
 #include <algorithm>
 
 #include "fs/atr_error.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/temp_dir.h"
 
 namespace atr {
 namespace {
+
+using test::errorOf;
 
 // An ATR file: header declaring `declaredBytes` (paragraph count) and `dataBytes` of body.
 Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes, std::size_t declaredBytes) {
@@ -21,8 +25,8 @@ Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes, std::size_t decla
     bytes[6] = (paragraphs >> 16) & 0xFF;
     bytes[4] = sectorSize & 0xFF;
     bytes[5] = sectorSize >> 8;
-    for (std::size_t i = 16; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    const Bytes body = test::patternBytes(dataBytes);
+    std::copy(body.begin(), body.end(), bytes.begin() + 16);
     return bytes;
 }
 
@@ -31,13 +35,7 @@ Bytes atrFile(std::uint16_t sectorSize, std::size_t dataBytes) {
 }
 
 std::string loadError(const Bytes& bytes) {
-    DiskImage image;
-    try {
-        image.loadBytes(bytes);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
+    return errorOf([&] { DiskImage().loadBytes(bytes); });
 }
 
 struct GeometryCase {
@@ -104,33 +102,49 @@ TEST(DiskImage, SectorsOutsideTheDiskAreRefused) {
     DiskImage image;
     image.loadBytes(atrFile(128, 720 * 128));
     EXPECT_THROW(image.sector(721), AtrError);
-    try {
-        image.sector(0);
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "sector 0 out of range");
-    }
-    try {
-        image.sectorOffset(721);
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "sector 721 out of range");
-    }
+    EXPECT_EQ(errorOf([&] { image.sector(0); }), "sector 0 out of range");
+    EXPECT_EQ(errorOf([&] { image.sectorOffset(721); }), "sector 721 out of range");
 }
 
-TEST(DiskImage, DeclaredSizePadsOrCutsTheBody) {
-    DiskImage padded;
-    padded.loadBytes(atrFile(128, 100 * 128, 720 * 128));
-    EXPECT_EQ(padded.sectorCount, 720u);
-    EXPECT_EQ(padded.sector(720)[0], 0);
-
-    DiskImage cut;
-    cut.loadBytes(atrFile(128, 720 * 128, 10 * 128));
-    EXPECT_EQ(cut.sectorCount, 10u);
-
-    DiskImage undeclared;
-    undeclared.loadBytes(atrFile(128, 30 * 128, 0));
-    EXPECT_EQ(undeclared.sectorCount, 30u);
+// A declared size beyond the body would add sectors the file never held (a damaged size field
+// may declare megabytes), so only a partly held last sector is completed.
+TEST(DiskImage, DeclaredSizeCutsTheBodyOrCompletesItsLastSector) {
+    struct Case {
+        std::uint16_t sectorSize;
+        std::size_t dataBytes;
+        std::size_t declaredBytes;
+        std::uint32_t sectors;
+        bool warned;
+    };
+    const Case cases[] = {
+        {128, 720 * 128, 10 * 128, 10, false},          // cut to the declared size
+        {128, 30 * 128, 0, 30, false},                  // nothing declared
+        {128, 720 * 128 - 100, 720 * 128, 720, false},  // last sector completed
+        {256, 720 * 256 - 200, 720 * 256, 720, false},  // and its layout kept
+        {128, 100 * 128, 720 * 128, 100, true},         // whole sectors are not invented
+        {128, 720 * 128, 23160832, 720, true},          // a stray high byte of the size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dataBytes << " bytes, " << c.declaredBytes);
+        DiskImage image;
+        image.loadBytes(atrFile(c.sectorSize, c.dataBytes, c.declaredBytes));
+        EXPECT_EQ(image.sectorCount, c.sectors);
+        EXPECT_EQ(image.loadWarnings.size(), c.warned ? 1u : 0u);
+        if (c.sectors == 720 && c.dataBytes < 720u * c.sectorSize) {
+            EXPECT_EQ(image.sector(720).back(), 0);
+        }
+        // Saved, the header tells the size of what was loaded.
+        const Bytes saved = image.toBytes();
+        EXPECT_EQ(saved.size(), 16 + image.data.size());
+        EXPECT_EQ((le16(&saved[2]) + 65536u * saved[6]) * 16u, image.data.size());
+    }
+    DiskImage damaged;
+    damaged.loadBytes(atrFile(128, 100 * 128, 720 * 128));
+    EXPECT_EQ(damaged.loadWarnings.front(),
+              "the ATR header declares 92160 bytes, the file holds 12800; only the sectors it "
+              "holds are used");
+    damaged.loadBytes(atrFile(128, 720 * 128));
+    EXPECT_TRUE(damaged.loadWarnings.empty());
 }
 
 TEST(DiskImage, RejectsWhatIsNoUsableAtr) {
@@ -182,21 +196,11 @@ TEST(DiskImage, FailedSavesLeaveTheOldFileUntouched) {
     image.sector(1)[0] = 0x55;
 
     // The temporary file cannot be created.
-    try {
-        image.save(dir / "missing" / "a.atr");
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "cannot write image file");
-    }
+    EXPECT_EQ(errorOf([&] { image.save(dir / "missing" / "a.atr"); }), "cannot write image file");
 
     // The target cannot be replaced: the target is whole and the temporary file is gone.
     std::filesystem::create_directories(dir / "b.atr" / "inside");
-    try {
-        image.save(dir / "b.atr");
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "cannot replace image file");
-    }
+    EXPECT_EQ(errorOf([&] { image.save(dir / "b.atr"); }), "cannot replace image file");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "b.atr" / "inside"));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"b.atr"});
 }
@@ -254,12 +258,7 @@ TEST(DiskImage, SaveAsAtrWritesTheUsualLayout) {
 TEST(DiskImage, LoadFileReportsAMissingFile) {
     test::TempDir dir;
     DiskImage image;
-    try {
-        image.loadFile(dir / "missing.atr");
-        FAIL();
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "cannot open image file");
-    }
+    EXPECT_EQ(errorOf([&] { image.loadFile(dir / "missing.atr"); }), "cannot open image file");
     EXPECT_THROW(image.loadFile(dir.path()), AtrError);
 }
 

@@ -7,6 +7,7 @@
 #include "image/pro.h"
 #include "support/dos2_builder.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/pro_builder.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
+#include "support/error_of.h"
 
 namespace atr {
 namespace {
@@ -16,12 +16,8 @@ MemoryAccess loadTimeWrite(std::uint32_t target, std::uint32_t code = 0x3000) {
 std::string pageError(std::uint32_t bytes, int requested,
                       const std::vector<AddressRange>& occupied) {
     std::vector<std::string> warnings;
-    try {
-        chooseLoaderPage(bytes, requested, occupied, {}, false, warnings);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
+    return test::errorOf(
+        [&] { chooseLoaderPage(bytes, requested, occupied, {}, false, warnings); });
 }
 
 TEST(ChooseLoaderPage, TakesTheFirstFreePageThatFits) {
@@ -63,13 +59,39 @@ TEST(ChooseLoaderPage, PrefersTheFewestLoadTimeAccessesAndWarns) {
               "code at $3004): the loader keeps its variables at the top of it");
 }
 
-TEST(ChooseLoaderPage, RequestedPagesAreCheckedAndMayLieInTheScreen) {
+TEST(ChooseLoaderPage, StoresThroughPointersItCannotFollowAreWarnedAbout) {
+    MemoryAccess unfollowed = loadTimeWrite(0x00CB, 0x3010);
+    unfollowed.unknownTarget = true;
+    MemoryAccess afterLoading = unfollowed;
+    afterLoading.duringLoad = false;
+    std::vector<std::string> warnings;
+    // The pointer's own address says nothing about the area: page 5 stays the choice.
+    EXPECT_EQ(
+        chooseLoaderPage(256, 0, pageSix, {unfollowed, unfollowed, afterLoading}, false, warnings),
+        5u);
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "an INIT routine writes through a pointer the analysis cannot follow "
+                            "(2 writes, e.g. through $CB by the code at $3010): if it points into "
+                            "the NoDOS loader $0500-$05FF, what it leaves there is lost when the "
+                            "loader is read back from the disk"});
+}
+
+TEST(ChooseLoaderPage, RequestedPagesAreCheckedAndMayLieInBasicOrTheScreen) {
     std::vector<std::string> warnings;
     EXPECT_EQ(chooseLoaderPage(256, 0xBF, pageSix, {}, false, warnings), 0xBFu);
-    ASSERT_EQ(warnings.size(), 1u);
+    ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0],
+              "the loader $BF00-$BFFF lies where BASIC is ($A000-$BFFF): the disk boots only with "
+              "BASIC off (OPTION held on an XL/XE) or on a 400/800 without a cartridge");
+    EXPECT_EQ(warnings[1],
               "the loader $BF00-$BFFF lies in the screen memory of a 48 KB machine ($BC20-$BFFF): "
               "the Loading text, the spinner or the picture overwrite it");
+    warnings.clear();
+    chooseLoaderPage(512, 0x9F, pageSix, {}, false, warnings);  // $9F00-$A0FF
+    EXPECT_EQ(warnings.size(), 1u);
+    warnings.clear();
+    chooseLoaderPage(512, 0x9E, pageSix, {}, false, warnings);  // $9E00-$9FFF
+    EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(pageError(512, 0xBF, pageSix),
               "the page $BF cannot be used for the loader (the file loads data there, or it is "
               "outside $05-$BE)");

@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
+#include <algorithm>
+
+#include "support/error_of.h"
 
 namespace atr {
 namespace {
-
-std::string infoError(const Bytes& resource) {
-    try {
-        readLoaderInfo(resource);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
-}
 
 // Two links of a 2-sector loader: a page number at offsets 3 and 200, and a 14-byte tail.
 Bytes link(std::uint8_t page) {
@@ -57,7 +50,7 @@ TEST(LoaderResource, MalformedResourcesAreMissing) {
     Bytes relocationOutside = good;
     relocationOutside[258] = 0x01;  // offset $0103
     for (const Bytes& bad : {Bytes{}, Bytes{0, 2}, oneSector, longer, relocationOutside}) {
-        EXPECT_EQ(infoError(bad), "NoDOS loader resource missing");
+        EXPECT_EQ(test::errorOf([&] { readLoaderInfo(bad); }), "NoDOS loader resource missing");
     }
 }
 
@@ -67,8 +60,8 @@ TEST(LoaderResource, OurLoadersFitTheirBootSectorsWithTheirConventions) {
         std::uint32_t bootSectors;
         std::uint32_t workingBytes;
         bool display;
-    } loaders[] = {
-        {274, 2, 256, false}, {245, 3, 512, true}, {275, 4, 512, false}, {246, 5, 768, true}};
+    } loaders[] = {{274, 2, 256, false}, {245, 3, 512, true}, {275, 4, 512, false},
+                   {246, 5, 768, true},  {248, 6, 896, true}, {249, 7, 1024, true}};
     for (const auto& expected : loaders) {
         SCOPED_TRACE(expected.number);
         const LoaderInfo info = readLoaderInfo(loaderResource(expected.number));
@@ -82,7 +75,9 @@ TEST(LoaderResource, OurLoadersFitTheirBootSectorsWithTheirConventions) {
         EXPECT_EQ(info.bytes[info.flashOffset], 0xEE);  // INC COLBK
         EXPECT_EQ(le16(&info.bytes[info.flashOffset + 1]), 0xD01A);
         EXPECT_LT(info.mainEntryOffset, 128);
-        EXPECT_EQ(info.sectorVariable, 0x0100 + info.stackPointer + 11);
+        // The stack ends below the resident part, which starts with the return address of RUN
+        // and the device control block that ends in the sector.
+        EXPECT_EQ(info.sectorVariable, 0x0100 + info.stackPointer + 13);
         EXPECT_EQ(le16(&info.bytes[info.sectorInitOffset]), expected.bootSectors);
         EXPECT_GT(info.reentryAddress, info.sectorVariable);
         EXPECT_EQ(info.spinnerCallOffset != 0, expected.display);
@@ -91,18 +86,22 @@ TEST(LoaderResource, OurLoadersFitTheirBootSectorsWithTheirConventions) {
         if (expected.display) {
             EXPECT_EQ(info.bytes[info.spinnerCallOffset], 0x20);  // JSR
         }
+        // The disk reader knows the high-speed loaders by their SIO command $3F.
+        const Bytes askHighSpeed = {0xA9, 0x3F, 0x8D, 0x02, 0x03};
+        const auto boot = info.bytes.begin() + info.bootBytes;
+        EXPECT_EQ(
+            std::search(info.bytes.begin(), boot, askHighSpeed.begin(), askHighSpeed.end()) != boot,
+            expected.number == 248 || expected.number == 249);
     }
-    for (int later : {248, 249})
-        EXPECT_TRUE(loaderResource(later).empty()) << later;
 }
 
-TEST(LoaderResource, PackingLoadersKeepTheirResidentPartsWithinTheirShare) {
+TEST(LoaderResource, LoadersKeepTheirResidentPartsWithinTheirShare) {
     // The resident part runs from stackPointer + 1 to the top of the stack page; what lies
     // below it is the stack (and, without a loading display, the sector buffer at $0100).
     const struct {
         int number;
         std::uint32_t residentBytes;
-    } limits[] = {{275, 91}, {246, 114}};
+    } limits[] = {{274, 93}, {245, 117}, {275, 91}, {246, 114}, {248, 120}, {249, 122}};
     for (const auto& limit : limits) {
         const LoaderInfo info = readLoaderInfo(loaderResource(limit.number));
         EXPECT_LE(0xFFu - info.stackPointer, limit.residentBytes) << limit.number;

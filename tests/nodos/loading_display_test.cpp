@@ -6,6 +6,7 @@
 #include "nodos/boot_sectors.h"
 #include "nodos/nodos_stream.h"
 #include "support/atari_model.h"
+#include "support/pattern_bytes.h"
 #include "support/xex_builder.h"
 
 namespace atr::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
+#include "support/error_of.h"
 
 namespace atr::test {
 namespace {
@@ -11,13 +11,8 @@ Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-std::string errorOf(const std::string& text) {
-    try {
-        convertPicture(bytesOf(text), "pic.txt");
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
+std::string pictureError(const std::string& text) {
+    return errorOf([&] { convertPicture(bytesOf(text), "pic.txt"); });
 }
 
 TEST(LoadingPicture, TextPicturesInUtf8AndInAtascii) {
@@ -78,13 +73,13 @@ TEST(LoadingPicture, LinesAndRowsMustFit) {
     std::string rows24;
     for (int i = 0; i < 24; ++i)
         rows24 += std::string(40, 'x') + "\n";
-    EXPECT_EQ(errorOf(rows24), "");
-    EXPECT_EQ(errorOf(rows24 + "\n\n"), "");  // empty lines beyond are no characters
-    EXPECT_EQ(errorOf(rows24 + "y"),
+    EXPECT_EQ(pictureError(rows24), "no error");
+    EXPECT_EQ(pictureError(rows24 + "\n\n"), "no error");  // empty lines beyond are no characters
+    EXPECT_EQ(pictureError(rows24 + "y"),
               "-x=screen: pic.txt has more than 24 lines (or is not 960 bytes)");
-    EXPECT_EQ(errorOf("ok\n" + std::string(41, 'x')),
+    EXPECT_EQ(pictureError("ok\n" + std::string(41, 'x')),
               "-x=screen: line 2 of pic.txt is longer than 40 characters");
-    EXPECT_EQ(errorOf(std::string(20, '\xE2') + "\xE2\x96\x88" + std::string(20, 'x')),
+    EXPECT_EQ(pictureError(std::string(20, '\xE2') + "\xE2\x96\x88" + std::string(20, 'x')),
               "-x=screen: line 1 of pic.txt is longer than 40 characters");
 }
 

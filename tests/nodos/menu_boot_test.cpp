@@ -7,6 +7,7 @@
 #include "nodos/loading_picture.h"
 #include "nodos/nodos_disk_fixture.h"
 #include "support/atari_model.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
 #include "support/zx02_inputs.h"
@@ -67,18 +68,23 @@ ModelOptions typing(std::vector<std::uint8_t> keys, std::uint64_t limit = 200'00
 
 // Boots the disk with `key` pressed at the menu and checks that the program reaches its RUN
 // address with everything it loads in memory, after the intro (if any) ran and came back.
-void bootProgram(const BuiltDisk& disk, const Bytes& xex, int key, std::uint8_t introValue) {
+// Returns the number of command frames that drive 1 heard over POKEY.
+std::size_t bootProgram(const BuiltDisk& disk, const Bytes& xex, int key, std::uint8_t introValue,
+                        bool highSpeedDrive = false) {
     SCOPED_TRACE("key " + std::to_string(key));
     const XexFile file = parseXex(xex, "program");
-    AtariModel model(disk.image, typing({AtariModel::digitKeys[key]}));
+    ModelOptions machine = typing({AtariModel::digitKeys[key]});
+    machine.highSpeedDrive = highSpeedDrive;
+    AtariModel model(disk.image, machine);
     model.memory()[dosvec] = 0x34;
     model.memory()[dosvec + 1] = 0x12;
     const BootOutcome outcome = model.bootUntil(static_cast<std::uint16_t>(file.runAddress));
-    ASSERT_TRUE(outcome.reached) << outcome.failure;
+    EXPECT_TRUE(outcome.reached) << outcome.failure;
     EXPECT_TRUE(segmentsInMemory(file, file.segments.size(), model.memory()));
     EXPECT_EQ(model.memory()[introMark], introValue);
     EXPECT_EQ(model.memory()[dosvec] | model.memory()[dosvec + 1] << 8, 0x1234);
     EXPECT_EQ(model.keysTyped(), 1u);
+    return model.serialCommands().size();
 }
 
 TEST(MenuBoot, EveryKeyLoadsItsProgramAfterAnIntroThatReturned) {
@@ -101,6 +107,30 @@ TEST(MenuBoot, EveryKeyLoadsItsProgramAfterAnIntroThatReturned) {
             EXPECT_TRUE(disk.report.warnings.empty());
             for (int k = 0; k < 3; ++k)
                 bootProgram(disk, programs[k].second, k + 1, intro.mark);
+        }
+    }
+}
+
+// The menu reaches the loader only through its parameter block: the high-speed loaders load
+// every program as the others do, at the drive's speed where it has one.
+TEST(MenuBoot, HighSpeedMenuDisksLoadEveryProgram) {
+    DiskFiles files{{{"intro.xex", introLeavingThroughDosvec()}}, "", {}};
+    const auto programs = smallPrograms();
+    files.xex.insert(files.xex.end(), programs.begin(), programs.end());
+    for (bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "loader 249" : "loader 248");
+        NoDosOptions options;
+        options.intro = true;
+        options.highSpeed = true;
+        options.pack = pack;
+        const BuiltDisk disk = buildDisk(files, options);
+        EXPECT_EQ(disk.report.bootSectors, pack ? 7u : 6u);
+        for (bool fastDrive : {false, true}) {
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t frames =
+                    bootProgram(disk, programs[k].second, k + 1, 0xBB, fastDrive);
+                EXPECT_EQ(frames > 0, fastDrive);
+            }
         }
     }
 }

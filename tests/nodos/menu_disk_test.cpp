@@ -8,6 +8,7 @@
 #include "nodos/menu_program.h"
 #include "nodos/nodos_disk_fixture.h"
 #include "resources/menu.h"
+#include "support/pattern_bytes.h"
 #include "support/xex_builder.h"
 
 namespace atr::test {
@@ -62,10 +63,13 @@ TEST(MenuDisk, TwoProgramsWithoutMenuTextAreNamedAfterTheirFiles) {
     EXPECT_EQ(report.xexBytes, report.programs[0].xexBytes);
 
     const MenuStreamView view = menuStreamOf(disk);
-    EXPECT_EQ(Bytes(view.stream.begin(), view.stream.begin() + 12),
-              (Bytes{0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, 0x00, 0x07, 0x00, 0x06, 0x3E, 0x06}));
-    const std::uint8_t* menu = &view.stream[view.menu];
     const LoaderInfo loader = readLoaderInfo(loaderResource(245));
+    const std::uint32_t loaderFirst = report.loaderPage * 256;
+    const Bytes basicOff = basicOffSegments({loaderFirst, loaderFirst + loader.workingBytes() - 1});
+    EXPECT_EQ(Bytes(view.stream.begin(), view.stream.begin() + 8),
+              (Bytes{0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, 0x00, 0x07}));
+    EXPECT_EQ(Bytes(view.stream.begin() + 8, view.stream.begin() + 8 + basicOff.size()), basicOff);
+    const std::uint8_t* menu = &view.stream[view.menu];
     EXPECT_EQ(std::string(menu + 3, menu + 7), "MENU");
     EXPECT_EQ(le16(menu + 7), report.loaderPage * 256 + loader.mainEntryOffset);
     EXPECT_EQ(le16(menu + 9), loader.sectorVariable);
@@ -258,8 +262,8 @@ TEST(MenuDisk, ThePictureGoesBeforeTheMenuStreamWithTheDotsDrawnInAdvance) {
     const Bytes picture = sectorBytes(disk.image, 4, 8);
     EXPECT_EQ(std::string(picture.begin() + 960, picture.begin() + 972), "NoDOS screen");
     // The menu stream is shorter than the bar: the cells that the sectors left after the loading
-    // routine's (the stream's second) cannot fill are dots from the start.
-    const std::uint32_t sectorsLeft = report.menuLastSector - report.menuFirstSector - 1;
+    // routine's (the stream's third) cannot fill are dots from the start.
+    const std::uint32_t sectorsLeft = report.menuLastSector - report.menuFirstSector - 2;
     const Bytes bar(picture.begin() + 41, picture.begin() + 79);
     const std::size_t dots = 38 - sectorsLeft;
     EXPECT_EQ(Bytes(bar.begin(), bar.begin() + dots), Bytes(dots, 0x0E));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
+#include "support/error_of.h"
 
 namespace atr::test {
 namespace {
@@ -93,24 +93,19 @@ TEST(MenuText, TheScreenHasTheIntroAnEmptyRowAndOneRowPerProgram) {
 }
 
 TEST(MenuText, WhatDoesNotFitOnTheScreenIsAnError) {
-    auto errorOf = [](const Lines& intro, const Lines& titles) -> std::string {
-        try {
-            menuScreen(intro, titles);
-        } catch (const AtrError& error) {
-            return error.what();
-        }
-        return "";
+    const auto menuError = [](const Lines& intro, const Lines& titles) {
+        return errorOf([&] { menuScreen(intro, titles); });
     };
     const Lines tenTitles(10, "Game");
-    EXPECT_EQ(errorOf(Lines(13, "x"), tenTitles), "");  // 13 + 1 + 10 = 24 rows
-    EXPECT_EQ(errorOf(Lines(23, "x"), {"Game"}),
+    EXPECT_EQ(menuError(Lines(13, "x"), tenTitles), "no error");  // 13 + 1 + 10 = 24 rows
+    EXPECT_EQ(menuError(Lines(23, "x"), {"Game"}),
               "the menu has 25 lines, the screen 24 (the intro text, an empty line and one line "
               "for each program)");
-    EXPECT_EQ(errorOf({std::string(40, 'x')}, {std::string(35, 'y')}), "");
+    EXPECT_EQ(menuError({std::string(40, 'x')}, {std::string(35, 'y')}), "no error");
     EXPECT_EQ(
-        errorOf({"ok", std::string(41, 'x')}, {"A"}),
+        menuError({"ok", std::string(41, 'x')}, {"A"}),
         "a line of the menu text is longer than 40 characters: \"" + std::string(41, 'x') + "\"");
-    EXPECT_EQ(errorOf({}, {std::string(36, 'y')}),
+    EXPECT_EQ(menuError({}, {std::string(36, 'y')}),
               "the title \"" + std::string(36, 'y') + "\" is longer than 35 characters");
 }
 

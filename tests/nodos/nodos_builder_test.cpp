@@ -5,6 +5,7 @@
 #include "fs/atr_error.h"
 #include "nodos/loader_resource.h"
 #include "nodos/nodos_disk_fixture.h"
+#include "support/pattern_bytes.h"
 #include "support/xex_builder.h"
 
 namespace atr::test {
@@ -41,8 +42,11 @@ Bytes xexOfSize(std::size_t total) {
     return builder.bytes();
 }
 
+// Stream bytes in front of a single program's XEX bytes: the RUN preset and the $0600 routine
+// (whose size does not depend on the loader's area).
+const std::size_t prologueBytes = 8 + basicOffSegments({}).size();
 // Stream bytes of a quiet single-program disk around the XEX file's bytes.
-constexpr std::size_t quietStreamOverhead = 8 + 4 + 63 + 6 + 4;
+const std::size_t quietStreamOverhead = prologueBytes + 4;
 
 TEST(NoDosBuilder, DefaultDiskUsesLoader245WithTheLoadingRoutine) {
     const Bytes xex = smallProgram();
@@ -67,10 +71,15 @@ TEST(NoDosBuilder, DefaultDiskUsesLoader245WithTheLoadingRoutine) {
     EXPECT_EQ(program.lastSector, report.lastUsedSector);
     EXPECT_EQ(report.sectorsAfterBoot, report.lastUsedSector - 3);
     const Bytes stream = sectorBytes(disk.image, 4, report.lastUsedSector - 3);
-    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 12),
-              (Bytes{0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, 0x00, 0x20, 0x00, 0x06, 0x3E, 0x06}));
-    EXPECT_EQ(Bytes(stream.begin() + 81, stream.begin() + 85), (Bytes{0x40, 0x06, 0xC8, 0x06}));
-    EXPECT_EQ(program.bytesOnDisk, 85 + 4 + 137 + 6 + xex.size());
+    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 8),
+              (Bytes{0xFF, 0xFF, 0xE0, 0x02, 0xE1, 0x02, 0x00, 0x20}));
+    // The $0600 routine knows the loader's area $0700-$08FF: the page and the address behind it.
+    const Bytes basicOff = basicOffSegments({0x0700, 0x08FF});
+    EXPECT_EQ(Bytes(stream.begin() + 8, stream.begin() + prologueBytes), basicOff);
+    EXPECT_EQ(Bytes(basicOff.end() - 9, basicOff.end() - 6), (Bytes{0x07, 0x00, 0x09}));
+    EXPECT_EQ(Bytes(stream.begin() + prologueBytes, stream.begin() + prologueBytes + 4),
+              (Bytes{0x40, 0x06, 0xC8, 0x06}));
+    EXPECT_EQ(program.bytesOnDisk, prologueBytes + 4 + 137 + 6 + xex.size() + 4);  // + end mark
     EXPECT_EQ(xorOf(sectorBytes(disk.image, 1, 3)), 0x5A);
 }
 
@@ -85,13 +94,48 @@ TEST(NoDosBuilder, QuietDiskUsesLoader274WithoutFlickerOrLoadingRoutine) {
     EXPECT_EQ(report.loaderEnd, 0x05FFu);
     const Bytes stream = sectorBytes(disk.image, 3, report.lastUsedSector - 2);
     EXPECT_EQ(report.programs[0].bytesOnDisk, xex.size() + quietStreamOverhead);
-    EXPECT_EQ(Bytes(stream.begin() + 81, stream.begin() + 81 + xex.size()), xex);
+    EXPECT_EQ(Bytes(stream.begin() + prologueBytes, stream.begin() + prologueBytes + xex.size()),
+              xex);
     const Bytes boot = sectorBytes(disk.image, 1, 2);
     const LoaderInfo loader = readLoaderInfo(loaderResource(274));
     EXPECT_EQ(Bytes(boot.begin() + loader.flashOffset, boot.begin() + loader.flashOffset + 3),
               (Bytes{0xEA, 0xEA, 0xEA}));
     EXPECT_EQ(xorOf(boot), 0x5A);
     EXPECT_EQ(std::string(boot.end() - 5, boot.end()), "NoDOS");
+}
+
+TEST(NoDosBuilder, HighSpeedDisksUseLoader248Or249) {
+    NoDosOptions noload;
+    noload.highSpeed = true;
+    noload.showLoading = false;
+    const BuiltDisk plain = buildDisk(smallProgram(), noload);
+    EXPECT_EQ(plain.report.bootSectors, 6u);
+    EXPECT_TRUE(plain.report.highSpeed);
+    EXPECT_FALSE(plain.report.spinnerShown);
+    const LoaderInfo loader = readLoaderInfo(loaderResource(248));
+    const Bytes boot = sectorBytes(plain.image, 1, 6);
+    EXPECT_EQ(
+        Bytes(boot.begin() + loader.spinnerCallOffset, boot.begin() + loader.spinnerCallOffset + 3),
+        (Bytes{0xEA, 0xEA, 0xEA}));
+    EXPECT_EQ(xorOf(boot), 0x5A);
+    NoDosOptions packed = noload;
+    packed.pack = true;
+    packed.showLoading = true;
+    const BuiltDisk both = buildDisk(smallProgram(), packed);
+    EXPECT_EQ(both.report.bootSectors, 7u);
+    EXPECT_TRUE(both.report.spinnerShown);
+    EXPECT_EQ(both.report.loaderEnd, 0x0AFFu);
+}
+
+TEST(NoDosBuilder, AnInitRoutineWritingThroughAPointerIntoPageSevenMovesTheLoader) {
+    // LDA #$00; STA $80; LDA #$07; STA $81; LDY #0; TYA; STA ($80),Y; RTS
+    const Bytes init = {0xA9, 0x00, 0x85, 0x80, 0xA9, 0x07, 0x85,
+                        0x81, 0xA0, 0x00, 0x98, 0x91, 0x80, 0x60};
+    const Bytes xex =
+        XexBuilder().segment(0x2800, init).init(0x2800).segment(0x3000, {1, 2, 3}).bytes();
+    const BuiltDisk disk = buildDisk(xex);
+    EXPECT_EQ(disk.report.loaderPage, 8u);
+    EXPECT_TRUE(disk.report.warnings.empty());
 }
 
 TEST(NoDosBuilder, BootSectorsAreRelocatedToTheChosenPage) {
@@ -186,7 +230,7 @@ TEST(NoDosBuilder, APictureTakesTheEightSectorsBehindTheLoader) {
     EXPECT_EQ(le16(&boot[loader.sectorInitOffset]), 11u);
     EXPECT_EQ(xorOf(boot), 0x5A);
     const Bytes stream = sectorBytes(disk.image, 12, 1);
-    EXPECT_EQ(Bytes(stream.begin() + 8, stream.begin() + 12), (Bytes{0x00, 0x06, 0x3E, 0x06}));
+    EXPECT_EQ(Bytes(stream.begin() + 8, stream.begin() + 10), (Bytes{0x00, 0x06}));
 }
 
 TEST(NoDosBuilder, WhatThePictureLacksOrTheProgramCoversIsLeftOut) {
@@ -243,9 +287,6 @@ TEST(NoDosBuilder, WhatThePictureLacksOrTheProgramCoversIsLeftOut) {
 }
 
 TEST(NoDosBuilder, RefusesWhatItCannotBuildAndWritesNothing) {
-    NoDosOptions highSpeed;
-    highSpeed.highSpeed = true;
-    EXPECT_EQ(buildError(smallProgram(), highSpeed), "NoDOS loader resource missing");
     EXPECT_EQ(buildError(XexBuilder().segment(0x0100, {0}).bytes()),
               "XEX segment $0100-$0100 overlaps the stack page ($0100-$01FF) the NoDOS loader "
               "uses");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
 #include "support/xex_builder.h"
@@ -26,14 +27,32 @@ protected:
 TEST_F(NoDosCommand, ReportsTheNewDisk) {
     const RunResult result = run({"game.atr", "-x", "game.xex"});
     EXPECT_EQ(result.out,
-              "Created game.atr: NoDOS disk, 1012 bytes of XEX (2 segments) in 10 sectors after "
+              "Created game.atr: NoDOS disk, 1012 bytes of XEX (2 segments) in 11 sectors after "
               "the boot sectors, 720 sectors total, run $2345\n"
-              "Sectors 1-13 used, sectors 14-720 are free (-raw)\n"
+              "Sectors 1-14 used, sectors 15-720 are free (-raw)\n"
               "Loader (3 boot sectors) works in $0700-$08FF and the stack page while loading, "
               "everything else is free\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(readBytes(dir / "game.atr").size(), 16u + 720 * 128);
+}
+
+TEST_F(NoDosCommand, HighSpeedDiskSaysSoInTheReportAndTheListing) {
+    const RunResult result = run({"fast.atr", "-x=hs", "game.xex"});
+    EXPECT_EQ(result.out,
+              "Created fast.atr: NoDOS disk, 1012 bytes of XEX (2 segments) in 11 sectors after "
+              "the boot sectors, 720 sectors total, run $2345\n"
+              "Sectors 1-17 used, sectors 18-720 are free (-raw)\n"
+              "Loader (6 boot sectors, high-speed SIO) works in $0700-$0A7F and the stack page "
+              "while loading, everything else is free\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(run({"packed.atr", "-x=hs,pack", "game.xex"}).exitCode, 0);
+    for (const auto& [image, name] :
+         {std::pair{"fast.atr", "NoDOS (one XEX program, high-speed SIO, no DOS)"},
+          std::pair{"packed.atr", "NoDOS (one XEX program, ZX02, high-speed SIO, no DOS)"}}) {
+        const RunResult listed = run({image, "-l"});
+        EXPECT_NE(listed.out.find(std::string("DOS  : ") + name), std::string::npos) << listed.out;
+    }
 }
 
 TEST_F(NoDosCommand, QuietDiskOfItsOwnSizeWarnsAboutFloppyDrives) {
@@ -69,7 +88,7 @@ TEST_F(NoDosCommand, PackedDiskReportsThePackingAndReadsBackAsItsXex) {
     EXPECT_EQ(created.out,
               "Created text.atr: NoDOS disk, 3116 bytes of XEX (3 segments) in 9 sectors after "
               "the boot sectors, 720 sectors total, run $2000\n"
-              "ZX02: 1 of 3 segments packed, 1056 bytes on the disk\n"
+              "ZX02: 1 of 3 segments packed, 1109 bytes on the disk\n"
               "Sectors 1-14 used, sectors 15-720 are free (-raw)\n"
               "Loader (5 boot sectors) works in $0700-$09FF and the stack page while loading, "
               "everything else is free\n");
@@ -124,15 +143,15 @@ TEST_F(NoDosCommand, PackedMenuDiskWithIntroAndPicture) {
     EXPECT_EQ(
         created.out,
         "Created packed.atr: NoDOS disk with a menu of 3 programs, 720 sectors total\n"
-        "    14-28    intro INTRO.XEX, 512 bytes of XEX (2 segments, 1 packed), run $3000, then "
+        "    14-29    intro INTRO.XEX, 512 bytes of XEX (2 segments, 1 packed), run $3000, then "
         "the menu\n"
-        "    29-36    1 TEXT.XEX     3116 bytes of XEX (3 segments, 1 packed: 983 bytes on the "
+        "    30-37    1 TEXT.XEX     3116 bytes of XEX (3 segments, 1 packed: 983 bytes on the "
         "disk), run $2000  \"Some text\"\n"
-        "    37-39    2 SCREEN.XEX   966 bytes of XEX (1 segments, 1 packed: 301 bytes on the "
+        "    38-40    2 SCREEN.XEX   966 bytes of XEX (1 segments, 1 packed: 301 bytes on the "
         "disk), run $5000  \"screen\"\n"
-        "    40-49    3 GAME.XEX     1012 bytes of XEX (2 segments, 0 packed: 1171 bytes on the "
+        "    41-50    3 GAME.XEX     1012 bytes of XEX (2 segments, 0 packed: 1171 bytes on the "
         "disk), run $2345  \"game\"\n"
-        "Sectors 1-49 used, sectors 50-720 are free (-raw)\n"
+        "Sectors 1-50 used, sectors 51-720 are free (-raw)\n"
         "Loading screen in sectors 6-13\n"
         "Loader (5 boot sectors) works in $0D00-$0FFF and the stack page while loading, "
         "everything else is free\n");
@@ -167,11 +186,11 @@ TEST_F(NoDosCommand, MenuDiskWithPictureAndRawData) {
     EXPECT_EQ(
         result.out,
         "Created games.atr: NoDOS disk with a menu of 3 programs, 1040 sectors total\n"
-        "    12-24    menu\n"
-        "    25-34    1 GAME.XEX     1012 bytes of XEX (2 segments), run $2345  \"The game\"\n"
-        "    35-75    2 B.XEX        5006 bytes of XEX (1 segments), run $3000  \"b\"\n"
-        "    76-79    3 C.XEX        312 bytes of XEX (2 segments), run $4001  \"c\"\n"
-        "Sectors 1-79 used, sectors 80-1040 are free (-raw)\n"
+        "    12-25    menu\n"
+        "    26-35    1 GAME.XEX     1012 bytes of XEX (2 segments), run $2345  \"The game\"\n"
+        "    36-76    2 B.XEX        5006 bytes of XEX (1 segments), run $3000  \"b\"\n"
+        "    77-80    3 C.XEX        312 bytes of XEX (2 segments), run $4001  \"c\"\n"
+        "Sectors 1-80 used, sectors 81-1040 are free (-raw)\n"
         "Loading screen in sectors 4-11\n"
         "Loader (3 boot sectors) works in $0D00-$0EFF and the stack page while loading, "
         "everything else is free\n"
@@ -189,7 +208,7 @@ TEST_F(NoDosCommand, IntroLineAndMissingFiles) {
     const RunResult intro = run({"i.atr", "-x=intro,quiet", "intro.xex", "game.xex"});
     EXPECT_TRUE(intro.out.starts_with(
         "Created i.atr: NoDOS disk with a menu of 1 programs, 720 sectors total\n"
-        "     3-14    intro INTRO.XEX, 7 bytes of XEX (1 segments), run $0690, then the menu\n"))
+        "     3-15    intro INTRO.XEX, 7 bytes of XEX (1 segments), run $0690, then the menu\n"))
         << intro.out;
     EXPECT_EQ(intro.err,
               "Warning: the intro loads data to $0680-$06A5, where vorka keeps the routine for JMP "

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "fs/atr_error.h"
+#include "nodos/nodos_stream.h"
+#include "support/error_of.h"
 
 namespace atr::test {
 
@@ -34,6 +35,12 @@ BuiltDisk buildDisk(const Bytes& xex, const NoDosOptions& options) {
     return buildDisk(DiskFiles{{{"game.xex", xex}}, "", {}}, options);
 }
 
+Bytes basicOffSegments(const AddressRange& area) {
+    Bytes bytes;
+    appendBasicOff(bytes, area);
+    return bytes;
+}
+
 NoDosOptions packedOptions(bool showLoading) {
     NoDosOptions options;
     options.pack = true;
@@ -61,13 +68,11 @@ std::string buildError(const DiskFiles& files, const NoDosOptions& options) {
     std::filesystem::path menuPath;
     NoDosOptions used = options;
     const auto paths = writeFiles(dir, files, menuPath, used);
-    try {
-        buildNoDosDisk(paths, menuPath, dir / "games.atr", used);
-    } catch (const AtrError& error) {
-        if (std::filesystem::exists(dir / "games.atr")) return "image written despite the error";
-        return error.what();
-    }
-    return "";
+    const std::string error =
+        errorOf([&] { buildNoDosDisk(paths, menuPath, dir / "games.atr", used); });
+    if (error == "no error") return "";
+    if (std::filesystem::exists(dir / "games.atr")) return "image written despite the error";
+    return error;
 }
 
 Bytes sectorBytes(const DiskImage& image, std::uint32_t first, std::uint32_t count) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/disk_image.h"
+#include "nodos/loader_page.h"
 #include "nodos/nodos_builder.h"
 #include "nodos/xex.h"
 #include "support/cpu6502.h"
@@ -35,6 +36,10 @@ struct DiskFiles {
 
 BuiltDisk buildDisk(const DiskFiles& files, const NoDosOptions& options = {});
 std::string buildError(const DiskFiles& files, const NoDosOptions& options = {});
+
+// The stream bytes of the $0600 routine (its segment and its INIT segment) for a loader working
+// in `area`, as every single-program and menu stream has them behind the 8-byte RUN preset.
+Bytes basicOffSegments(const AddressRange& area);
 
 // The bytes of `count` sectors from `first` on.
 Bytes sectorBytes(const DiskImage& image, std::uint32_t first, std::uint32_t count);

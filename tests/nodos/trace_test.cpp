@@ -87,5 +87,97 @@ TEST(TraceCode, EndlessCodeEndsWithinTheBudgetAndTheAccessCap) {
     EXPECT_EQ(accesses.size(), maxAccessesPerFile);
 }
 
+// What the trace records for the instruction at `at` when it follows INIT code at $3000.
+struct PointerAccess {
+    std::uint32_t target = 0;
+    bool isWrite = false;
+    bool unknownTarget = false;
+    bool operator==(const PointerAccess&) const = default;
+};
+
+std::vector<PointerAccess> initAccessesAt(const Bytes& code, std::uint32_t at,
+                                          bool followPointers = true) {
+    MemoryMap loaded{};
+    MemoryMap image{};
+    std::copy(code.begin(), code.end(), image.begin() + 0x3000);
+    std::fill(loaded.begin() + 0x3000, loaded.begin() + 0x3000 + code.size(), 1);
+    std::vector<MemoryAccess> accesses;
+    traceCode(loaded, image, 0x3000, true, accesses, followPointers);
+    std::vector<PointerAccess> found;
+    for (const MemoryAccess& access : accesses) {
+        if (access.codeAddress == at) {
+            found.push_back({access.target, access.isWrite, access.unknownTarget});
+        }
+    }
+    return found;
+}
+
+TEST(TraceCode, InitCodeIsFollowedThroughTheZeroPagePointersItSetsUp) {
+    const Bytes setPointer0700 = {0xA9, 0x00, 0x85, 0x80, 0xA9, 0x07, 0x85, 0x81};  // $3000
+    auto then = [&](std::initializer_list<std::uint8_t> rest) {
+        Bytes code = setPointer0700;
+        code.insert(code.end(), rest);
+        return code;
+    };
+    const struct {
+        const char* name;
+        Bytes code;
+        std::uint32_t at;
+        std::vector<PointerAccess> expected;
+    } cases[] = {
+        {"STA ($80),Y", then({0x91, 0x80, 0x60}), 0x3008, {{0x0700, true, false}}},
+        {"LDA ($80),Y", then({0xB1, 0x80, 0x60}), 0x3008, {{0x0700, false, false}}},
+        {"STA ($7E,X)", then({0xA2, 0x02, 0x81, 0x7E, 0x60}), 0x300A, {{0x0700, true, false}}},
+        // $06F0 + $10 with the carry: LDA #$F0; STA $80; LDA #$06; STA $81; LDA $80; CLC;
+        // ADC #$10; STA $80; LDA $81; ADC #0; STA $81; STA ($80),Y
+        {"pointer arithmetic",
+         {0xA9, 0xF0, 0x85, 0x80, 0xA9, 0x06, 0x85, 0x81, 0xA5, 0x80, 0x18, 0x69,
+          0x10, 0x85, 0x80, 0xA5, 0x81, 0x69, 0x00, 0x85, 0x81, 0x91, 0x80, 0x60},
+         0x3015,
+         {{0x0700, true, false}}},
+        // SED; LDA $81; CLC; ADC #1; STA $81: decimal arithmetic is not followed.
+        {"decimal mode",
+         then({0xF8, 0xA5, 0x81, 0x18, 0x69, 0x01, 0x85, 0x81, 0x91, 0x80, 0x60}),
+         0x3010,
+         {{0x80, true, true}}},
+        // BEQ over nothing: the branch target knows what the path knew.
+        {"branch target", then({0xF0, 0x00, 0x91, 0x80, 0x60}), 0x300A, {{0x0700, true, false}}},
+        // LDA MEMLO; STA $80; LDA MEMLO+1; STA $81; STA ($80),Y: MEMLO is above the loader.
+        {"MEMLO",
+         {0xAD, 0xE7, 0x02, 0x85, 0x80, 0xAD, 0xE8, 0x02, 0x85, 0x81, 0x91, 0x80, 0x60},
+         0x300A,
+         {}},
+        {"SAVMSC as the OS left it", {0x91, 0x58, 0x60}, 0x3000, {}},
+        {"X not known", then({0x81, 0x7E, 0x60}), 0x3008, {{0x7E, true, true}}},
+        // LDA $4000; STA $81: a byte of memory the trace does not know.
+        {"loaded from memory",
+         then({0xAD, 0x00, 0x40, 0x85, 0x81, 0x91, 0x80, 0x60}),
+         0x300D,
+         {{0x80, true, true}}},
+        // JSR to an RTS: the routine may have changed the pointer.
+        {"behind a JSR", then({0x20, 0x20, 0x30, 0x91, 0x80, 0x60}), 0x300B, {{0x80, true, true}}},
+        {"zero page,X with X unknown",
+         then({0x95, 0x00, 0x91, 0x80, 0x60}),
+         0x300A,
+         {{0x80, true, true}}},
+    };
+    for (const auto& c : cases) {
+        Bytes code = c.code;
+        if (code.size() < 0x21) code.resize(0x21, 0x60);  // $3020: RTS
+        EXPECT_EQ(initAccessesAt(code, c.at), c.expected) << c.name;
+    }
+    // The run address's code, traced without following pointers, records none of them.
+    EXPECT_TRUE(initAccessesAt(then({0x91, 0x80, 0x60}), 0x3008, false).empty());
+}
+
+TEST(AnalyseXex, OnlyInitRoutinesAreFollowedThroughPointers) {
+    // At $3000: LDA #$00; STA $80; LDA #$07; STA $81; STA ($80),Y; RTS - both INIT and RUN.
+    const Bytes code = {0xA9, 0x00, 0x85, 0x80, 0xA9, 0x07, 0x85, 0x81, 0x91, 0x80, 0x60};
+    const Bytes xex = XexBuilder().segment(0x3000, code).init(0x3000).run(0x3000).bytes();
+    const std::vector<MemoryAccess> accesses = analyseXex(parseXex(xex, "x"), false);
+    EXPECT_EQ(targets(accesses, true), (std::vector<std::uint32_t>{0x0700}));
+    EXPECT_TRUE(targets(accesses, false).empty());
+}
+
 }  // namespace
 }  // namespace atr

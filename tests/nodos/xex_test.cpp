@@ -3,21 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "fs/atr_error.h"
+#include "support/error_of.h"
 #include "support/xex_builder.h"
 
 namespace atr {
 namespace {
 
+using test::errorOf;
 using test::XexBuilder;
-
-std::string parseError(const Bytes& bytes) {
-    try {
-        parseXex(bytes, "game.xex");
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
-}
 
 TEST(ParseXex, RefusesFilesThatAreNoXexOrAreCutShort) {
     const struct {
@@ -37,7 +30,7 @@ TEST(ParseXex, RefusesFilesThatAreNoXexOrAreCutShort) {
         {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "XEX is truncated (segment header)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parseError(c.bytes), c.message);
+        EXPECT_EQ(errorOf([&] { parseXex(c.bytes, "game.xex"); }), c.message);
 }
 
 TEST(ParseXex, AcceptsMarkersAnywhereAndRecordsSegments) {
@@ -77,14 +70,9 @@ TEST(ParseXex, RunAddressComesFromTheLastSegmentThatSetsBothBytes) {
 
 TEST(StackPageRule, RefusesSegmentsTouchingPageOne) {
     const XexFile touching = parseXex(XexBuilder().segment(0x0080, Bytes(129, 0)).bytes(), "x");
-    try {
-        checkStackPage(touching, "b.xex");
-        FAIL() << "no error";
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(),
-                     "XEX segment $0080-$0100 overlaps the stack page ($0100-$01FF) the NoDOS "
-                     "loader uses (b.xex)");
-    }
+    EXPECT_EQ(errorOf([&] { checkStackPage(touching, "b.xex"); }),
+              "XEX segment $0080-$0100 overlaps the stack page ($0100-$01FF) the NoDOS "
+              "loader uses (b.xex)");
     const XexFile top = parseXex(XexBuilder().segment(0x01FF, {0}).bytes(), "x");
     EXPECT_THROW(checkStackPage(top, ""), AtrError);
     const XexFile pageTwo = parseXex(XexBuilder().segment(0x0200, Bytes(256, 0)).bytes(), "x");

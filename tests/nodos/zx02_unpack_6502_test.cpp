@@ -17,10 +17,10 @@
 namespace atr::test {
 namespace {
 
-constexpr std::uint32_t loaderPage = 0x07;    // $0700-$09FF: the largest packing loader and buffer
+constexpr std::uint32_t loaderPage = 0x07;    // $0700-$0AFF: the largest packing loader and buffer
 constexpr std::uint16_t checkpoint = 0x0600;  // RTS, called as INIT after every stream
 constexpr std::uint16_t finish = 0x0601;      // the RUN address
-constexpr std::uint16_t destination = 0x0A00;
+constexpr std::uint16_t destination = 0x0B00;
 
 struct UnpackCase {
     std::string name;
@@ -74,7 +74,10 @@ void expectTheSameBytesAsTheReader(int loaderNumber, const std::vector<UnpackCas
     SCOPED_TRACE(loaderNumber);
     const LoaderInfo loader = readLoaderInfo(loaderResource(loaderNumber));
     const DiskImage image = diskOfStreams(loader, cases);
-    AtariModel model(image);
+    ModelOptions machine;
+    machine.ramtop = 0xC0;  // BASIC off: the long streams reach into $A000-$BFFF
+    machine.highSpeedDrive = true;
+    AtariModel model(image, machine);
     std::size_t calls = 0;
     model.beforeInstruction = [&](std::uint16_t pc) {
         if (pc != checkpoint || calls >= cases.size()) return;
@@ -103,7 +106,7 @@ TEST(Zx02Unpack6502, DecodesEveryShapedStreamLikeTheReader) {
                              zx02Compress(shapedBytes(shape, length))});
         }
     }
-    for (int loader : {275, 246})
+    for (int loader : {275, 246, 249})
         expectTheSameBytesAsTheReader(loader, cases);
 }
 

@@ -21,6 +21,8 @@ constexpr std::uint16_t initReturn = 0xE4C0;
 constexpr std::uint16_t screenBytes = 960;
 // The OS and the interrupts it serves use this much stack below the caller's.
 constexpr int osStackUse = 16;
+// What the OS leaves in the shadows of IRQEN and SKCTL and in PBCTL (the command line high).
+constexpr std::uint8_t osPokmsk = 0xC0, osSskctl = 0x13, osPbctl = 0x3C;
 
 std::uint8_t screenCode(std::uint8_t atascii) {
     const std::uint8_t low = atascii & 0x7F;
@@ -34,20 +36,43 @@ char asciiOf(std::uint8_t code) {
     return atascii >= 32 && atascii < 127 ? static_cast<char>(atascii) : '~';
 }
 
+SerialDriveOptions driveOptions(const ModelOptions& options) {
+    SerialDriveOptions drive;
+    drive.highSpeed = options.highSpeedDrive;
+    drive.highSpeedIndex = options.highSpeedIndex;
+    drive.badChecksums = options.badHighSpeedChecksums;
+    return drive;
+}
+
 }  // namespace
 
 AtariModel::AtariModel(const DiskImage& disk, const ModelOptions& options)
-    : disk_(disk), options_(options), memory_(std::make_unique<Memory>()), cpu_(*memory_) {
+    : disk_(disk),
+      options_(options),
+      memory_(std::make_unique<Memory>()),
+      cpu_(*memory_),
+      drive_(disk, driveOptions(options)) {
     Memory& m = *memory_;
     m.fill(0);
     m[ramtopAddress] = options.ramtop;
     const std::uint16_t screen = static_cast<std::uint16_t>(options.ramtop * 256 - screenBytes);
     m[savmsc] = static_cast<std::uint8_t>(screen & 0xFF);
     m[savmsc + 1] = static_cast<std::uint8_t>(screen >> 8);
-    m[0xFCD8] = options.xlOperatingSystem ? 0x4C : 0x00;
+    m[0xFCD8] = !options.xlOperatingSystem ? 0x00 : options.altirraOs ? 0xA2 : 0x4C;
     m[ch] = noKey;
     m[0xFFFC] = coldStart & 0xFF;
     m[0xFFFD] = coldStart >> 8;
+    m[dosvec] = blackboard & 0xFF;
+    m[dosvec + 1] = blackboard >> 8;
+    m[memlo] = osMemlo & 0xFF;
+    m[memlo + 1] = osMemlo >> 8;
+    m[pokmsk] = osPokmsk;
+    m[sskctl] = osSskctl;
+    m[AtariHardware::pbctl] = osPbctl;
+    hardware_ = std::make_unique<AtariHardware>(
+        m, cpu_, MachineOptions{options.xlOperatingSystem, options.ramtop == 0xA0}, drive_);
+    hardware_->write(AtariHardware::irqen, osPokmsk);
+    hardware_->write(AtariHardware::skctl, osSskctl);
 }
 
 AtariModel::~AtariModel() = default;
@@ -85,10 +110,10 @@ BootOutcome AtariModel::bootUntil(std::uint16_t stopAddress) {
         return outcome;
     }
     for (std::uint32_t n = 1; n <= bootSectors; ++n) {
-        const auto bytes = disk_.sector(n);
-        std::copy(bytes.begin(), bytes.end(), memory_->begin() + bootLoadAddress_ + (n - 1) * 128);
+        storeToRam(static_cast<std::uint16_t>(bootLoadAddress_ + (n - 1) * 128), disk_.sector(n));
     }
     cpu_.sp = 0xFF;
+    cpu_.p = Cpu6502::unused;  // the OS boots with interrupts on
     cpu_.push((initReturn - 1) >> 8);
     cpu_.push((initReturn - 1) & 0xFF);
     cpu_.pc = init;
@@ -99,6 +124,13 @@ BootOutcome AtariModel::bootUntil(std::uint16_t stopAddress) {
     cpu_.pc = static_cast<std::uint16_t>(bootLoadAddress_ + 6);
     outcome.reached = runUntil(stopAddress, outcome);
     return outcome;
+}
+
+void AtariModel::storeToRam(std::uint16_t address, std::span<const std::uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint16_t at = static_cast<std::uint16_t>(address + i);
+        if (hardware_->isRam(at)) (*memory_)[at] = bytes[i];
+    }
 }
 
 BootOutcome AtariModel::continueUntil(std::uint16_t stopAddress) {
@@ -130,6 +162,10 @@ bool AtariModel::runUntil(std::uint16_t stopAddress, BootOutcome& outcome) {
         const std::uint16_t at = cpu_.pc;
         const Cpu6502::Step step = cpu_.step();
         ++outcome.instructions;
+        if (!hardware_->failure().empty()) {
+            outcome.failure = hardware_->failure();
+            return false;
+        }
         if (step != Cpu6502::Step::Ok) {
             char text[64];
             std::snprintf(text, sizeof text, "%s at $%04X",
@@ -179,8 +215,7 @@ void AtariModel::answerSio() {
         std::snprintf(reason, sizeof reason, "SIO with direction $%02X", m[dstats]);
     } else if (request.command == 0x52 && length == 128 && request.sector >= 1 &&
                request.sector <= disk_.sectorCount && request.buffer + 128 <= 0x10000) {
-        const auto bytes = disk_.sector(request.sector);
-        std::copy(bytes.begin(), bytes.end(), m.begin() + request.buffer);
+        storeToRam(request.buffer, disk_.sector(request.sector));
         request.status = statusDone;
     } else if (request.command == 0x3F && options_.highSpeedDrive && length == 1) {
         m[request.buffer] = options_.highSpeedIndex;

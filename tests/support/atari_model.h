@@ -3,23 +3,34 @@
 // system's disk boot, SIO answered from the image's sectors as strictly as a drive answers, CIO
 // calls recorded with a screen editor just good enough to show the "Loading" text and to clear
 // the screen, and a keyboard that puts key codes into CH ($02FC) as the OS's keyboard handler
-// does.
+// does. The BASIC ROM, PORTB and POKEY's serial port with drive 1 on the cable are modelled as
+// hardware (support/atari_hardware.h).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "image/disk_image.h"
+#include "support/atari_hardware.h"
 #include "support/cpu6502.h"
+#include "support/serial_drive.h"
 
 namespace atr::test {
 
 struct ModelOptions {
-    bool xlOperatingSystem = true;  // $FCD8 holds $4C as in the XL/XE OS
-    std::uint8_t ramtop = 0xA0;     // as with BASIC switched on
-    bool highSpeedDrive = false;    // the drive answers SIO command $3F
+    // An XL/XE, whose PORTB switches the BASIC ROM, with Atari's XL OS ($4C at $FCD8); false: a
+    // 400/800 with its OS.
+    bool xlOperatingSystem = true;
+    bool altirraOs = false;       // the XL/XE runs AltirraOS, which has $A2 at $FCD8
+    std::uint8_t ramtop = 0xA0;   // $A0: BASIC in $A000-$BFFF (built in, or a 400/800's
+                                  // cartridge); $C0: RAM there
+    bool highSpeedDrive = false;  // the drive answers SIO command $3F
     std::uint8_t highSpeedIndex = 0x10;
+    // High-speed data frames with a wrong checksum: sector -> how many of its first answers.
+    std::map<std::uint16_t, int> badHighSpeedChecksums;
     std::uint64_t instructionLimit = 200'000'000;
     // Key codes typed in turn; each is pressed when the program reads CH while it holds $FF (no
     // key), i.e. when it waits for one.
@@ -49,6 +60,11 @@ class AtariModel {
 public:
     // OS entry points and vectors (Atari OS User's Manual; Mapping the Atari).
     static constexpr std::uint16_t ciov = 0xE456, siov = 0xE459, coldStart = 0xE477;
+    // Where DOSVEC points after power-up without a DOS: the blackboard (self-test on an XL).
+    static constexpr std::uint16_t blackboard = 0xE471;
+    static constexpr std::uint16_t dosvec = 0x0A, memlo = 0x02E7, critic = 0x42, pokmsk = 0x10,
+                                   sskctl = 0x0232;
+    static constexpr std::uint16_t osMemlo = 0x0700;
     static constexpr std::uint16_t savmsc = 0x58, ramtopAddress = 0x6A, rowcrs = 0x54,
                                    colcrs = 0x55, ch = 0x02FC;
     static constexpr std::uint8_t noKey = 0xFF;
@@ -72,6 +88,10 @@ public:
     Memory& memory() { return *memory_; }
     const Memory& memory() const { return *memory_; }
     Cpu6502& cpu() { return cpu_; }
+    const Cpu6502& cpu() const { return cpu_; }
+    const AtariHardware& hardware() const { return *hardware_; }
+    // The command frames drive 1 heard over POKEY (SIO calls are in sioRequests).
+    const std::vector<SerialCommand>& serialCommands() const { return drive_.commands(); }
     std::uint16_t bootLoadAddress() const { return bootLoadAddress_; }
     const std::vector<SioRequest>& sioRequests() const { return sio_; }
     const std::vector<CioRequest>& cioRequests() const { return cio_; }
@@ -91,11 +111,15 @@ private:
     void openEditor();
     void useStackLikeTheOs();
     std::uint16_t word(std::uint16_t address) const;
+    // Stores as the OS's SIO does: not into a ROM.
+    void storeToRam(std::uint16_t address, std::span<const std::uint8_t> bytes);
 
     const DiskImage& disk_;
     ModelOptions options_;
     std::unique_ptr<Memory> memory_;
     Cpu6502 cpu_;
+    SerialDrive drive_;
+    std::unique_ptr<AtariHardware> hardware_;
     std::uint16_t bootLoadAddress_ = 0;
     std::vector<SioRequest> sio_;
     std::vector<CioRequest> cio_;

@@ -67,11 +67,4 @@ CasBuilder& CasBuilder::turboPair(std::uint8_t type, const std::string& name, st
     return turboBlock(0xFF, data);
 }
 
-Bytes countingBytes(std::size_t length, std::uint8_t start) {
-    Bytes bytes(length);
-    for (std::size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<std::uint8_t>(start + i);
-    return bytes;
-}
-
 }  // namespace atr::test

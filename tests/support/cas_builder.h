@@ -28,7 +28,4 @@ private:
     Bytes bytes_;
 };
 
-// Bytes 0, 1, 2, ... of the given length.
-Bytes countingBytes(std::size_t length, std::uint8_t start = 0);
-
 }  // namespace atr::test

@@ -72,9 +72,44 @@ const DecodeTable& decodeTable() {
     return table;
 }
 
+bool readsData(Op op) {
+    switch (op) {
+        case STA:
+        case STX:
+        case STY:
+        case JMP:
+        case JSR:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool writesData(Op op) {
+    switch (op) {
+        case STA:
+        case STX:
+        case STY:
+        case ASL:
+        case ROL:
+        case LSR:
+        case ROR:
+        case DEC:
+        case INC:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 Cpu6502::Cpu6502(Memory& memory) : memory_(memory) {}
+
+void Cpu6502::mapPages(std::uint8_t first, std::uint8_t last, Bus* bus) {
+    for (int page = first; page <= last; ++page)
+        pageBus_[page] = bus;
+}
 
 std::uint16_t Cpu6502::word(std::uint16_t address) const {
     return static_cast<std::uint16_t>(memory_[address] |
@@ -220,6 +255,7 @@ std::uint8_t Cpu6502::shift(std::uint8_t op, std::uint8_t value) {
 }
 
 Cpu6502::Step Cpu6502::step() {
+    ++steps;
     const std::uint16_t opcodeAddress = pc;
     const Decoded decoded = decodeTable().entries[fetch()];
     const Op op = decoded.op;
@@ -241,7 +277,10 @@ Cpu6502::Step Cpu6502::step() {
         return Step::Ok;
     }
     const std::uint16_t target = (mode == 'i') ? 0 : address(mode);
-    std::uint8_t& m = memory_[target];
+    Bus* const bus = (mode == 'i' || mode == '#') ? nullptr : pageBus_[target >> 8];
+    std::uint8_t data = 0;
+    if (bus != nullptr && readsData(op)) data = bus->read(target);
+    std::uint8_t& m = bus != nullptr ? data : memory_[target];
     switch (op) {
         case ADC:
             addWithCarry(m);
@@ -406,6 +445,7 @@ Cpu6502::Step Cpu6502::step() {
             pc = opcodeAddress;
             return Step::UnknownOpcode;
     }
+    if (bus != nullptr && writesData(op)) bus->write(target, data);
     return Step::Ok;
 }
 

@@ -8,6 +8,16 @@ namespace atr::test {
 
 using Memory = std::array<std::uint8_t, 0x10000>;
 
+// Memory-mapped hardware: the data reads and writes of instructions on the pages given to
+// Cpu6502::mapPages go here instead of to memory (opcode and operand fetches, the stack and the
+// pointers of indirect modes do not).
+class Bus {
+public:
+    virtual ~Bus() = default;
+    virtual std::uint8_t read(std::uint16_t address) = 0;
+    virtual void write(std::uint16_t address, std::uint8_t value) = 0;
+};
+
 class Cpu6502 {
 public:
     enum class Step { Ok, UnknownOpcode, Break };
@@ -21,6 +31,9 @@ public:
     // Executes the instruction at pc.
     Step step();
 
+    // Routes the pages first..last to `bus` (nullptr: back to memory).
+    void mapPages(std::uint8_t first, std::uint8_t last, Bus* bus);
+
     void push(std::uint8_t value);
     std::uint8_t pull();
     // What RTS does, for entry points answered by the model.
@@ -29,6 +42,7 @@ public:
 
     std::uint16_t pc = 0;
     std::uint8_t a = 0, x = 0, y = 0, sp = 0xFF, p = unused | interrupt;
+    std::uint64_t steps = 0;  // instructions executed, the clock of the hardware on the bus
 
 private:
     std::uint16_t word(std::uint16_t address) const;
@@ -44,6 +58,7 @@ private:
     bool executeGroup(std::uint8_t opcode);
 
     Memory& memory_;
+    std::array<Bus*, 256> pageBus_{};
 };
 
 }  // namespace atr::test

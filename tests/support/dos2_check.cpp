@@ -94,6 +94,9 @@ public:
     std::vector<std::string> run() {
         claimSystemSectors();
         checkDirectory(0, "", 0);
+        // Entries left open for writing own their chain up to the first sector another owns.
+        for (const OpenEntry& open : openEntries_)
+            claimOpenChain(open);
         checkFreeMap();
         checkCounters();
         checkMirror();
@@ -140,7 +143,11 @@ private:
             const std::string name(entry + 5, entry + 16);
             const std::string path = prefix + name;
             const std::uint32_t start = le16(entry + 3);
-            if (subdirectories_ && (entry[0] & 0x10)) {
+            if ((entry[0] & 0x41) == 0x41) {
+                openEntries_.push_back({path, n, entry[0], start});
+                continue;
+            }
+            if ((entry[0] & 0x10) && (subdirectories_ || holdsDirectory(start))) {
                 if (le16(entry + 1) != 8) problem(path + ": directory sector count is not 8");
                 if (!enteredDirectories_.insert(start).second) {
                     problem(path + ": directory reached twice");
@@ -155,8 +162,64 @@ private:
         }
     }
 
+    // Other tools keep MyDOS directories on DOS 2 volumes: 8 used sectors off the tables whose
+    // live entries fit the disk, zeroed behind the last.
+    bool holdsDirectory(std::uint32_t start) const {
+        if (start < 4 || start + 7 > image_.sectorCount) return false;
+        for (std::uint32_t s = start; s < start + 8; ++s) {
+            if (!owner_[s].empty() || dos2IsFree(image_, variant_, s)) return false;
+        }
+        bool ended = false;
+        for (std::uint32_t n = 0; n < 64; ++n) {
+            const std::uint8_t* entry = image_.sector(start + n / 8).data() + (n % 8) * 16;
+            ended = ended || entry[0] == 0;
+            if (ended) {
+                if (std::count(entry, entry + 16, 0) != 16) return false;  // zeroed behind
+                continue;
+            }
+            const std::uint32_t count = le16(entry + 1);
+            const std::uint32_t first = le16(entry + 3);
+            const bool fits = count <= image_.sectorCount && first <= image_.sectorCount &&
+                              (count == 0 || first != 0);
+            if (!(entry[0] & 0x80) && !fits) return false;
+        }
+        return true;
+    }
+
+    std::uint32_t nextOf(std::uint32_t s, bool wide) const {
+        const auto bytes = image_.sector(s);
+        const std::size_t size = bytes.size();
+        return (wide ? bytes[size - 3] : bytes[size - 3] & 3u) * 256u + bytes[size - 2];
+    }
+
+    // 16-bit links that run off a disk of fewer than 1024 sectors are file-number links that
+    // one peer flags as 16-bit.
+    bool linksAreWide(std::uint32_t s, bool flaggedWide) const {
+        if (!flaggedWide || image_.sectorCount >= 1024) return flaggedWide;
+        std::set<std::uint32_t> seen;
+        for (; s != 0 && s <= image_.sectorCount && seen.insert(s).second; s = nextOf(s, true)) {
+        }
+        return s <= image_.sectorCount;
+    }
+
+    struct OpenEntry {
+        std::string path;
+        std::uint32_t slot;
+        std::uint8_t flags;
+        std::uint32_t start;
+    };
+
+    void claimOpenChain(const OpenEntry& open) {
+        const bool wide = linksAreWide(open.start, (open.flags & 0x04) != 0);
+        std::set<std::uint32_t> seen;
+        for (std::uint32_t s = open.start; s != 0 && s <= image_.sectorCount; s = nextOf(s, wide)) {
+            if (!owner_[s].empty() || !seen.insert(s).second) return;
+            claim(s, open.path);
+        }
+    }
+
     void checkFile(const std::uint8_t* entry, std::uint32_t slot, const std::string& path) {
-        const bool wide = (entry[0] & 0x04) != 0;
+        const bool wide = linksAreWide(le16(entry + 3), (entry[0] & 0x04) != 0);
         const bool dos1 = variant_ == Dos2Variant::Dos1;
         std::uint32_t s = le16(entry + 3);
         std::uint32_t length = 0;
@@ -168,8 +231,7 @@ private:
             claim(s, path);
             const auto bytes = image_.sector(s);
             const std::size_t size = bytes.size();
-            const std::uint32_t next =
-                (wide ? bytes[size - 3] : bytes[size - 3] & 3u) * 256u + bytes[size - 2];
+            const std::uint32_t next = nextOf(s, wide);
             const std::uint8_t count = bytes[size - 1];
             if (!wide && bytes[size - 3] >> 2 != slot) {
                 problem(path + ": sector " + std::to_string(s) + " carries file number " +
@@ -265,6 +327,7 @@ private:
     bool subdirectories_;
     std::vector<std::string> owner_;
     std::set<std::uint32_t> enteredDirectories_;
+    std::vector<OpenEntry> openEntries_;
     std::vector<std::string> problems_;
 };
 

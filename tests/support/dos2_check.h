@@ -13,7 +13,9 @@
 namespace atr::test {
 
 // One text per problem found; empty when the volume is consistent. Live entries own their
-// chains (a MyDOS directory its 8 sectors); deleted entries own nothing. Checks: every chain
+// chains (a MyDOS directory its 8 sectors, also on other volumes when they hold a directory);
+// deleted entries own nothing; an entry left open for writing (flags 0x41) owns its chain up to
+// the first sector something else owns, whatever its count says. Checks: every chain
 // ends inside the disk without a loop, its length equals the entry's sector count, every sector
 // but the last is full, file-number links carry the entry's slot; no sector has two owners;
 // owned sectors are marked used and used sectors are owned (boot sectors 0-3 and DOS 2.5's

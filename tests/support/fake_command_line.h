@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "support/error_of.h"
 #include "support/fake_fs.h"
 #include "support/temp_dir.h"
 
@@ -34,11 +35,8 @@ protected:
         HandlerOutput output;
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        try {
-            handler();
-        } catch (const AtrError& error) {
-            output.thrown = error.what();
-        }
+        const std::string error = errorOf(handler);
+        output.thrown = error == "no error" ? "" : error;
         output.out = ::testing::internal::GetCapturedStdout();
         output.err = ::testing::internal::GetCapturedStderr();
         return output;

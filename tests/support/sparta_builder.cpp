@@ -41,6 +41,11 @@ Bytes makeEntry(std::uint8_t status, std::uint32_t firstMap, std::uint32_t size,
     return entry;
 }
 
+// 0x80 for 128 bytes, 0 for 256, 1 for 512.
+std::uint8_t sectorSizeCode(std::uint16_t sectorSize) {
+    return static_cast<std::uint8_t>(sectorSize == 128 ? 0x80 : sectorSize / 256 - 1);
+}
+
 }  // namespace
 
 SpartaBuilder::SpartaBuilder(std::uint16_t sectorSize, std::uint32_t sectorCount,
@@ -53,12 +58,12 @@ SpartaBuilder::SpartaBuilder(std::uint16_t sectorSize, std::uint32_t sectorCount
     const auto bitmapSectors = static_cast<std::uint32_t>(ceilDiv(sectorCount / 8 + 1, sectorSize));
     auto boot = image_.sector(1);
     boot[1] = 3;                                          // +1 boot sectors
-    boot[7] = 0x80;                                       // +7 SpartaDOS signature
+    boot[7] = sectorSize == 512 ? 0x40 : 0x80;            // +7 SpartaDOS signature
     putLe16(&boot[11], sectorCount);                      // +11 total sectors
     boot[15] = static_cast<std::uint8_t>(bitmapSectors);  // +15 bitmap sectors
     putLe16(&boot[16], firstBitmapSector);                // +16 first bitmap sector
-    boot[31] = static_cast<std::uint8_t>(sectorSize == 256 ? 0 : sectorSize);  // +31 size code
-    boot[32] = version;  // +32 file-system version
+    boot[31] = sectorSizeCode(sectorSize);                // +31 sector size code
+    boot[32] = version;                                   // +32 file-system version
     volumeName("TESTDISK");
     for (std::uint32_t n = firstBitmapSector + bitmapSectors; n <= sectorCount; ++n) {
         setBit(n, true);

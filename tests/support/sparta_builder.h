@@ -29,7 +29,8 @@ namespace atr::test {
 
 class SpartaBuilder {
 public:
-    // sectorSize 128 or 256, sectorCount up to 65535; version 0x11, 0x20 or 0x21.
+    // sectorSize 128, 256 or 512 (SpartaDOS X only), sectorCount up to 65535; version 0x11,
+    // 0x20 or 0x21.
     explicit SpartaBuilder(std::uint16_t sectorSize = 128, std::uint32_t sectorCount = 720,
                            std::uint8_t version = 0x20);
 

@@ -32,7 +32,8 @@ public:
 
     void checkAll() {
         const auto boot = image_.sector(1);
-        for (std::uint32_t n = 1; n <= 3; ++n)
+        // Three boot sectors, or a single one of 512 bytes.
+        for (std::uint32_t n = 1; n <= (size_ == 512 ? 1u : 3u); ++n)
             claim(n, "boot sectors");
         for (std::uint32_t i = 0; i < boot[15]; ++i)
             claim(le16(&boot[16]) + i, "bitmap");
@@ -111,9 +112,18 @@ private:
             problems.push_back(owner + ": directory has no first sector");
             return;
         }
-        const std::uint32_t length = le24(&image_.sector(data[0])[3]);
+        std::uint32_t length = le24(&image_.sector(data[0])[3]);
+        const auto held = static_cast<std::uint32_t>(data.size() * size_);
+        const bool cut = length > held && length <= 65536;
+        if (cut) {
+            // Read what the map holds; the entries must end inside it.
+            problems.push_back(owner + ": header says " + std::to_string(length) +
+                               " bytes, the map holds " + std::to_string(held));
+            length = held;
+        }
         Bytes directory;
-        if (length < entryLength || length > 65536 || !readBytes(data, length, directory)) {
+        if (length < entryLength || length > 65536 || !readBytes(data, length, directory) ||
+            (cut && !hasEndMark(directory))) {
             problems.push_back(owner + ": unreadable directory");
             return;
         }
@@ -125,6 +135,14 @@ private:
             return;
         }
         walkEntries(directory, map, path, level);
+    }
+
+    // An entry slot with status 0 lies wholly inside the bytes.
+    static bool hasEndMark(const Bytes& directory) {
+        std::size_t p = entryLength;
+        while (p + entryLength <= directory.size() && directory[p] != 0)
+            p += entryLength;
+        return p + entryLength <= directory.size();
     }
 
     void walkEntries(const Bytes& directory, std::uint32_t map, const std::string& path,

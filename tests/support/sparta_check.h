@@ -6,7 +6,9 @@
 //
 // The checker walks the whole tree from the root (entries in use) and reports, one
 // text each: map chains that leave the disk, loop or have wrong back links; unreadable
-// directories, subdirectory headers that do not name their parent, duplicate live names; files
+// directories (a header length beyond what the map holds is reported, and the entries are read
+// up to their end mark in what it holds), subdirectory headers that do not name their parent,
+// duplicate live names; files
 // whose size does not match their data sectors; sectors owned twice (boot sectors and bitmap
 // included); owned sectors marked free and unowned sectors marked used (except the last sector,
 // which SpartaDOS formatters leave used); and a free count at

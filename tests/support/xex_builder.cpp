@@ -30,14 +30,4 @@ XexBuilder& XexBuilder::raw(std::initializer_list<std::uint8_t> bytes) {
     return *this;
 }
 
-Bytes patternBytes(std::size_t count, std::uint8_t seed) {
-    Bytes bytes(count);
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (std::uint8_t& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<std::uint8_t>(state >> 16);
-    }
-    return bytes;
-}
-
 }  // namespace atr::test

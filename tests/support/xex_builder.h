@@ -26,7 +26,4 @@ private:
     Bytes bytes_;
 };
 
-// `count` bytes that differ from their neighbours, so that a misplaced byte shows.
-Bytes patternBytes(std::size_t count, std::uint8_t seed);
-
 }  // namespace atr::test

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fs/atr_error.h"
+#include "support/error_of.h"
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
 
@@ -109,12 +110,7 @@ TEST(MemloProfiles, Dos2ByteElevenKeepsBit7OutOfTheDrives) {
 
 TEST(MemloProfiles, SettingChecksTheProfileLimits) {
     const auto failure = [](DiskImage image, int mask, int buffers) {
-        try {
-            setMemlo(image, mask, buffers);
-        } catch (const AtrError& error) {
-            return std::string(error.what());
-        }
-        return std::string();
+        return errorOf([&] { setMemlo(image, mask, buffers); });
     };
     const DiskImage myDos =
         bootDisk({0x4D, 0x03, 0x00, 0x07, 0xE0, 0x07, 0x4C, 0x14, 0x07}, 3, 0, 0x1C9F);
@@ -123,7 +119,7 @@ TEST(MemloProfiles, SettingChecksTheProfileLimits) {
     EXPECT_EQ(
         failure(myDos, 0x01, -1),
         "MyDOS / WolfDOS: the number of drives is not configurable, use only buffers (-n=,N)");
-    EXPECT_EQ(failure(myDos, -1, 9), "");
+    EXPECT_EQ(failure(myDos, -1, 9), "no error");
     EXPECT_EQ(failure(dos1, 0x11, -1), "Atari DOS 1: drives 1-4 only");
     EXPECT_EQ(failure(dos2Disk(0x24, 3, 3), -1, 9), "Atari DOS 2.x: at most 8 sector buffers");
     EXPECT_EQ(failure(makeBlankImage(128, 720), -1, 1),

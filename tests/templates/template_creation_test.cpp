@@ -10,6 +10,8 @@
 #include "fs/dos2/dos2_fs.h"
 #include "fs/factory.h"
 #include "support/dos2_check.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/sparta_check.h"
 #include "support/temp_dir.h"
 #include "templates/template_catalogue.h"
@@ -47,13 +49,6 @@ std::vector<std::string> consistencyProblems(FileSystem& fs, DiskImage& image) {
     return checkSpartaDisk(image);
 }
 
-Bytes sampleContents(std::size_t size) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return bytes;
-}
-
 TEST(TemplateCreation, EveryTemplateOpensTakesAFileAndStaysConsistent) {
     TempDir dir;
     for (const Template& row : templateCatalogue()) {
@@ -74,12 +69,12 @@ TEST(TemplateCreation, EveryTemplateOpensTakesAFileAndStaysConsistent) {
             EXPECT_TRUE(listed.empty());
         }
         if (fs->isReadOnly()) {
-            EXPECT_THROW(fs->writeFile("", "TEST.DAT", sampleContents(10), {}), AtrError);
+            EXPECT_THROW(fs->writeFile("", "TEST.DAT", patternBytes(10), {}), AtrError);
             continue;
         }
         EXPECT_EQ(consistencyProblems(*fs, image), std::vector<std::string>{});
         const std::uint32_t freeBefore = fs->freeSectors();
-        const Bytes contents = sampleContents(3000);
+        const Bytes contents = patternBytes(3000);
         fs->writeFile("", "TEST.DAT", contents, {2024, 5, 6, 7, 8, 9});
         std::vector<DirEntry> entries = fs->listDirectory(false);
         const auto written = std::find_if(entries.begin(), entries.end(),
@@ -137,12 +132,7 @@ TEST(TemplateCreation, FailuresWriteNothing) {
                   "a NoDOS disk is made from one XEX file: use -x in the command line, or pack one "
                   "XEX file in the plugin"}};
     for (const auto& c : cases) {
-        try {
-            createFromTemplate(c.name, dir / "new.atr");
-            ADD_FAILURE() << c.name;
-        } catch (const AtrError& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        EXPECT_EQ(errorOf([&] { createFromTemplate(c.name, dir / "new.atr"); }), c.message);
         EXPECT_FALSE(std::filesystem::exists(dir / "new.atr"));
     }
 }

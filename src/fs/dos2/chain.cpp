@@ -30,15 +30,17 @@ ChainWalk Dos2Fs::walkChain(std::uint32_t first, bool wideLinks) const {
     return walk(first, wideLinks, nullptr);
 }
 
-ChainWalk Dos2Fs::walk(std::uint32_t first, bool wideLinks, Bytes* contents) const {
+ChainWalk Dos2Fs::walk(std::uint32_t first, bool wideLinks, Bytes* contents,
+                       const std::vector<bool>* stopAt) const {
     ChainWalk result;
     const std::uint32_t sectorCount = image->sectorCount;
     std::vector<bool> visited(sectorCount + 1, false);
     std::uint32_t s = first;
     // Each sector is visited at most once, so the walk ends within sectorCount steps.
     while (s != 0 && result.sectors.size() <= sectorCount) {
-        if (s > sectorCount || visited[s]) {
+        if (s > sectorCount || visited[s] || (stopAt && (*stopAt)[s])) {
             result.broken = true;
+            result.leftDisk = s > sectorCount;
             break;
         }
         visited[s] = true;
@@ -58,18 +60,33 @@ ChainWalk Dos2Fs::walk(std::uint32_t first, bool wideLinks, Bytes* contents) con
     return result;
 }
 
+// One peer writes file-number links under the 16-bit flag. Read as 16-bit links, a file number
+// above 0 puts the next sector beyond 1023, off any disk smaller than that.
+bool Dos2Fs::chainLinksAreWide(std::uint32_t first, bool wideGuess) const {
+    if (!wideGuess || image->sectorCount >= wideLinkVolumeFrom) return wideGuess;
+    if (!walk(first, true, nullptr).leftDisk) return true;
+    return walk(first, false, nullptr).broken;
+}
+
+ChainWalk Dos2Fs::fileChain(const std::uint8_t* entry, Bytes* contents) const {
+    const std::uint32_t first = le16(entry + 3);
+    const bool wide = chainLinksAreWide(first, linksOfEntryAreWide(entry[0]));
+    if (!isLeftOpen(entry[0])) return walk(first, wide, contents);
+    const std::vector<bool> others = closedOwners();
+    return walk(first, wide, contents, &others);
+}
+
 Bytes Dos2Fs::readFile(const DirEntry& entry) const {
     if (entry.isDirectory) throw AtrError("is a directory");
-    const std::uint8_t flags = entryAt(entry.dirLocation, entry.entryIndex)[0];
-    const bool wideLinks = linksOfEntryAreWide(flags);
+    const std::uint8_t* raw = entryAt(entry.dirLocation, entry.entryIndex);
     // A first pass sizes the result, so large files are not copied while they grow.
-    const ChainWalk chain = walkChain(entry.firstSector, wideLinks);
-    if (chain.broken && !(flags & flagDeleted)) {
+    const ChainWalk chain = fileChain(raw);
+    if (chain.broken && !(raw[0] & flagDeleted)) {
         throw AtrError("damaged sector chain in " + entry.path);
     }
     Bytes contents;
     contents.reserve(chain.byteCount);
-    walk(entry.firstSector, wideLinks, &contents);
+    fileChain(raw, &contents);
     return contents;
 }
 

@@ -1,5 +1,6 @@
 // Deleting, undeleting and renaming one directory entry.
 #include <algorithm>
+#include <numeric>
 
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_layout.h"
@@ -16,9 +17,17 @@ void Dos2Fs::doDeleteFile(const DirEntry& entry) {
     const std::uint8_t flags = slot[0];
     if (flags == 0 || (flags & flagDeleted)) throw AtrError("file already deleted");
     if (flags & flagLocked) throw AtrError("file is locked: " + entry.fileName);
-    if (isDirectoryFlag(flags) && hasLiveEntry(le16(slot + 3))) {
-        throw AtrError("directory not empty");
+    // A directory-looking entry whose sectors are not a directory's is never freed: as a file
+    // its "chain" would run through whatever those sectors hold, and as a directory it would
+    // free sectors of the tables, of the boot or of another file. MyDOS trusts the flag alone,
+    // so the sectors are checked there too.
+    const bool directory = isDirectoryEntry(slot);
+    const std::uint32_t first = le16(slot + 3);
+    if ((directory && !(isDirectoryRange(first) && holdsDirectorySlots(first))) ||
+        (!directory && looksLikeDirectory(flags))) {
+        throw AtrError("damaged directory: " + entry.fileName);
     }
+    if (directory && hasLiveEntry(first)) throw AtrError("directory not empty");
     releaseEntry(slot);
 }
 
@@ -29,22 +38,38 @@ void Dos2Fs::doUndeleteFile(const DirEntry& entry) {
     const NameFields name{std::string(slot + 5, slot + 13), std::string(slot + 13, slot + 16)};
     if (findLiveByName(entry.dirLocation, name)) throw AtrError("a file with this name exists");
 
-    const bool wide =
-        (variant_ == Dos2Variant::MyDos || variant_ == Dos2Variant::LiteDos) && usesWideLinks();
-    const ChainWalk chain = walkChain(le16(slot + 3), wide);
-    if (chain.broken || chain.sectors.empty()) {
+    const std::uint32_t first = le16(slot + 3);
+    const bool wide = chainLinksAreWide(
+        first,
+        (variant_ == Dos2Variant::MyDos || variant_ == Dos2Variant::LiteDos) && usesWideLinks());
+    // Deleting a directory only cleared its flag; as a file it would be a chain of nonsense.
+    if (wasDirectory(slot, wide)) {
+        std::vector<std::uint32_t> sectors(directorySectors);
+        std::iota(sectors.begin(), sectors.end(), first);
+        reclaimSectors(sectors);
+        slot[0] = flagMyDosDirectory;
+        updateFreeCounts();
+        return;
+    }
+    const ChainWalk chain = walkChain(first, wide);
+    // Some tools write an empty file as an entry without sectors (start and count 0).
+    const bool emptyWithoutSectors = first == 0 && le16(slot + 1) == 0;
+    if (chain.broken || (chain.sectors.empty() && !emptyWithoutSectors)) {
         throw AtrError("cannot undelete, sector chain is broken");
     }
-    const std::uint32_t limit = sectorLimit();
-    const bool reused = std::any_of(chain.sectors.begin(), chain.sectors.end(),
-                                    [&](std::uint32_t s) { return s > limit || !isFree(s); });
-    if (reused) throw AtrError("cannot undelete, sectors were reused");
-
-    for (std::uint32_t s : chain.sectors)
-        markUsed(s);
-    slot[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
+    reclaimSectors(chain.sectors);
+    slot[0] = liveFlags(chain.sectors, wide);
     putLe16(slot + 1, static_cast<std::uint32_t>(chain.sectors.size()));  // +1 sector count
     updateFreeCounts();
+}
+
+void Dos2Fs::reclaimSectors(const std::vector<std::uint32_t>& sectors) {
+    const std::uint32_t limit = sectorLimit();
+    const bool reused = std::any_of(sectors.begin(), sectors.end(),
+                                    [&](std::uint32_t s) { return s > limit || !isFree(s); });
+    if (reused) throw AtrError("cannot undelete, sectors were reused");
+    for (std::uint32_t s : sectors)
+        markUsed(s);
 }
 
 void Dos2Fs::doRenameFile(const DirEntry& entry, const std::string& atariName) {

@@ -24,10 +24,7 @@ bool rootEntriesPlausible(const DiskImage& image) {
             image.sector(rootFirstSector + i / 8).data() + (i % 8) * entrySize;
         const std::uint8_t flags = entry[0];
         if (flags == 0) break;
-        if (flags & flagDeleted) continue;
-        const std::uint32_t count = le16(entry + 1);
-        const std::uint32_t start = le16(entry + 3);
-        if (count > n || start > n || (count != 0 && start == 0)) return false;
+        if ((flags & flagDeleted) == 0 && !entryFitsDisk(entry, n)) return false;
     }
     return true;
 }

@@ -17,11 +17,8 @@ using namespace dos2;
 
 namespace {
 
-constexpr std::uint32_t subdirectorySectors = 8;
 constexpr std::uint32_t slotsPerSector = 8;
 constexpr std::uint32_t fileNumberSlots = 64;
-constexpr std::uint32_t wideLinkVolumeFrom = 1024;
-constexpr int maxDepth = 16;
 
 // The LiteDOS root: sectors 361 up to the end of the two-cluster block that holds sector 360,
 // then that block's sectors below 360.
@@ -46,7 +43,7 @@ bool nameMatches(const std::uint8_t* entry, const std::pair<std::string, std::st
 std::vector<std::uint32_t> Dos2Fs::dirSectors(std::uint32_t directory) const {
     std::vector<std::uint32_t> sectors;
     if (directory != 0) {
-        for (std::uint32_t k = 0; k < subdirectorySectors; ++k)
+        for (std::uint32_t k = 0; k < directorySectors; ++k)
             sectors.push_back(directory + k);
     } else if (variant_ == Dos2Variant::LiteDos) {
         sectors = liteDosRoot(clusterSize_);
@@ -72,11 +69,6 @@ const std::uint8_t* Dos2Fs::entryAt(std::uint32_t directory, std::uint32_t n) co
     return const_cast<Dos2Fs*>(this)->entryAt(directory, n);
 }
 
-bool Dos2Fs::isDirectoryFlag(std::uint8_t flags) const {
-    return variant_ == Dos2Variant::MyDos && (flags & flagDeleted) == 0 &&
-           (flags & flagMyDosDirectory) != 0;
-}
-
 // A live entry says its link format in flagWideLinks; deleting clears that, so for a deleted entry
 // the volume's format is the best guess where both formats occur.
 bool Dos2Fs::linksOfEntryAreWide(std::uint8_t flags) const {
@@ -89,9 +81,10 @@ bool Dos2Fs::usesWideLinks() const {
     if (isFreeDos2) return true;
     const std::uint32_t slots = slotCount(0);
     for (std::uint32_t n = 0; n < slots; ++n) {
-        const std::uint8_t flags = entryAt(0, n)[0];
+        const std::uint8_t* entry = entryAt(0, n);
+        const std::uint8_t flags = entry[0];
         if (flags == 0) break;
-        if ((flags & flagDeleted) || isDirectoryFlag(flags)) continue;
+        if ((flags & flagDeleted) || isDirectoryEntry(entry)) continue;
         return (flags & flagWideLinks) != 0;
     }
     return maxSector_ >= wideLinkVolumeFrom;
@@ -146,7 +139,7 @@ DirEntry Dos2Fs::entryRecord(const std::uint8_t* entry, std::uint32_t directory,
 
 void Dos2Fs::listInto(Tree& tree, std::uint32_t directory, int depth, const std::string& prefix,
                       bool includeDeleted) const {
-    if (depth > maxDepth) return;
+    if (depth > maxDirectoryDepth) return;
     const auto sectors = dirSectors(directory);
     for (std::uint32_t n = 0; n < sectors.size() * slotsPerSector; ++n) {
         const std::uint8_t* entry =
@@ -155,8 +148,8 @@ void Dos2Fs::listInto(Tree& tree, std::uint32_t directory, int depth, const std:
         if (flags == 0) break;
         if ((flags & flagDeleted) && !includeDeleted) continue;
         DirEntry record = entryRecord(entry, directory, n, prefix);
-        if (!isDirectoryFlag(flags)) {
-            const ChainWalk chain = walkChain(record.firstSector, linksOfEntryAreWide(flags));
+        if (!isDirectoryEntry(entry)) {
+            const ChainWalk chain = fileChain(entry);
             record.size = chain.byteCount;
             record.isDamaged = chain.broken;
             record.autorunSlot =
@@ -166,8 +159,7 @@ void Dos2Fs::listInto(Tree& tree, std::uint32_t directory, int depth, const std:
         }
         record.isDirectory = true;
         const std::uint32_t d = record.firstSector;
-        const bool enterable = d != 0 && d <= image->sectorCount &&
-                               d + subdirectorySectors - 1 <= maxSector_ && d != directory;
+        const bool enterable = isEnterable(d, directory);
         // A directory reached a second time (a loop, or two entries sharing it) is not
         // listed again: on a damaged disk that could repeat without end.
         const bool seen = tree.entered.contains(d);

@@ -12,8 +12,6 @@ using namespace dos2;
 
 namespace {
 
-constexpr std::uint32_t directorySectors = 8;
-constexpr std::uint32_t firstDirectorySector = 4;
 constexpr std::uint32_t firstClearedSector = 4;
 
 }  // namespace
@@ -35,7 +33,7 @@ void Dos2Fs::doMakeDirectory(const std::string& dirPath, const std::string& atar
     const std::uint32_t directory = resolveDirectory(dirPath);
     const NameFields name = splitAtariName(atariName);
     if (const auto existing = findLiveByName(directory, name)) {
-        if (isDirectoryFlag(entryAt(directory, *existing)[0])) return;
+        if (isDirectoryEntry(entryAt(directory, *existing))) return;
         throw AtrError("a file with this name exists: " + atariName);
     }
     const int slot = findFreeSlot(directory);

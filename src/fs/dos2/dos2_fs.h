@@ -26,6 +26,7 @@ struct ChainWalk {
     std::vector<std::uint32_t> sectors;
     std::uint32_t byteCount = 0;
     bool broken = false;
+    bool leftDisk = false;  // broken by a link to a sector beyond the disk
 };
 
 class Dos2Fs : public FileSystem {
@@ -61,7 +62,8 @@ private:
     // Files on file-number links only take sectors up to 1023.
     void doWriteFile(const std::string& dirPath, const std::string& atariName,
                      const Bytes& contents, const fileTime& time) override;
-    // Refuses a locked entry ("file is locked: " + name) and a MyDOS directory holding entries.
+    // Refuses a locked entry ("file is locked: " + name), a MyDOS directory holding entries, and
+    // an entry flagged as a directory whose sectors hold none ("damaged directory: " + name).
     void doDeleteFile(const DirEntry& entry) override;
     void doUndeleteFile(const DirEntry& entry) override;
     void doRenameFile(const DirEntry& entry, const std::string& atariName) override;
@@ -94,7 +96,6 @@ private:
                                                 std::uint32_t skipSlot = noSlot) const;
     bool hasLiveEntry(std::uint32_t directory) const;
     int findFreeSlot(std::uint32_t directory) const;
-    bool isDirectoryFlag(std::uint8_t flags) const;
     bool linksOfEntryAreWide(std::uint8_t flags) const;
     Tree walkTree(bool includeDeleted) const;
     void listInto(Tree& tree, std::uint32_t directory, int depth, const std::string& prefix,
@@ -102,9 +103,35 @@ private:
     DirEntry entryRecord(const std::uint8_t* entry, std::uint32_t directory, std::uint32_t n,
                          const std::string& prefix) const;
 
+    // directory_entries.cpp: what a live entry is and what it owns.
+    // A live entry flagged as a MyDOS directory. Other DOSes of the family have no directories,
+    // but tools write MyDOS directories on their disks too: there the flag only counts when the
+    // entry's sectors hold a directory.
+    static bool looksLikeDirectory(std::uint8_t flags);
+    bool isDirectoryEntry(const std::uint8_t* entry) const;
+    bool holdsDirectory(std::uint32_t first) const;
+    bool wasDirectory(const std::uint8_t* entry, bool wideLinks) const;
+    bool isDirectoryRange(std::uint32_t first) const;
+    bool holdsDirectorySlots(std::uint32_t first) const;
+    bool isEnterable(std::uint32_t first, std::uint32_t directory) const;
+    bool isSystemSector(std::uint32_t s) const;
+    // The sectors of the tables, the directories and the closed files: where the chain of an
+    // entry left open for writing ends, as the rest of it belongs to others.
+    std::vector<bool> closedOwners() const;
+    void markClosedOwners(std::uint32_t directory, int depth, std::vector<bool>& owned,
+                          std::set<std::uint32_t>& entered) const;
+    // The flags of a file that writing or undeleting makes live on these sectors.
+    std::uint8_t liveFlags(const std::vector<std::uint32_t>& sectors, bool wideLinks) const;
+
     // chain.cpp
-    ChainWalk walk(std::uint32_t first, bool wideLinks, Bytes* contents) const;
+    ChainWalk walk(std::uint32_t first, bool wideLinks, Bytes* contents,
+                   const std::vector<bool>* stopAt = nullptr) const;
     std::uint32_t nextSector(std::span<const std::uint8_t> sector, bool wideLinks) const;
+    // The link format to follow from `first`: the guess, except that a 16-bit chain leaving a
+    // disk too small for 16-bit links is read with file-number links when they hold together.
+    bool chainLinksAreWide(std::uint32_t first, bool wideGuess) const;
+    // The chain a file entry owns (and with contents, its bytes).
+    ChainWalk fileChain(const std::uint8_t* entry, Bytes* contents = nullptr) const;
 
     // free_map.cpp
     std::optional<MapBit> mapBit(std::uint32_t s) const;
@@ -123,6 +150,8 @@ private:
     std::vector<std::uint32_t> allocate(std::uint32_t count, bool wideLinks);
     void requireWritable() const;
     void releaseEntry(std::uint8_t* entry);
+    // Marks the sectors of an entry being undeleted used, or fails when one was reused.
+    void reclaimSectors(const std::vector<std::uint32_t>& sectors);
     void writeChain(const std::vector<std::uint32_t>& sectors, const Bytes& contents,
                     std::uint32_t slot, bool wideLinks);
     void updateBootSector(std::uint32_t firstSector);

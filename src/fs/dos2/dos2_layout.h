@@ -3,6 +3,8 @@
 // directory in sectors 361-368 in 16-byte entries, and the DOS 2.5 second VTOC in sector 1024.
 #include <cstdint>
 
+#include "image/bytes.h"
+
 namespace atr::dos2 {
 
 constexpr std::uint32_t vtocSector = 360;
@@ -33,6 +35,17 @@ constexpr std::uint32_t myDosVtocBytes(std::uint32_t dosCode) {
     return dosCode <= 2 ? 128u : dosCode * 128u - 128u;
 }
 
+// A MyDOS directory: the 8 sectors from its entry's first sector, 8 entries each, placed from
+// sector 4 on. Listings enter directories down to this many levels below the root.
+constexpr std::uint32_t directorySectors = 8;
+constexpr std::uint32_t directorySlots = 64;
+constexpr std::uint32_t firstDirectorySector = 4;
+constexpr int maxDirectoryDepth = 16;
+
+// 16-bit links are for disks this large; a smaller disk holds every sector a file-number link
+// can name.
+constexpr std::uint32_t wideLinkVolumeFrom = 1024;
+
 // Directory entry flags; a flag byte of 0 marks a never-used slot and ends the directory.
 constexpr std::uint8_t flagDeleted = 0x80;
 constexpr std::uint8_t flagInUse = 0x40;
@@ -40,11 +53,22 @@ constexpr std::uint8_t flagLocked = 0x20;
 constexpr std::uint8_t flagMyDosDirectory = 0x10;
 constexpr std::uint8_t flagWideLinks = 0x04;
 constexpr std::uint8_t flagWrittenByDos2 = 0x02;
+// Set while a file is open for writing; cleared when it is closed.
+constexpr std::uint8_t flagOpenForWrite = 0x01;
+// DOS 2.5 gives a file that uses sectors above 719 these flags instead of in-use and written by
+// DOS 2, so that DOS 2.0 does not take it for one of its own.
+constexpr std::uint8_t dos25HighFileFlags = 0x03;
 
-// The flags of a file our writing makes live: DOS 1 has no "written by DOS 2" flag.
-constexpr std::uint8_t liveFileFlags(bool dos1, bool wideLinks) {
-    const std::uint8_t written = dos1 ? flagInUse : flagInUse | flagWrittenByDos2;
-    return static_cast<std::uint8_t>(written | (wideLinks ? flagWideLinks : 0));
+// A live entry whose count and first sector can describe a file on a disk of that many sectors.
+inline bool entryFitsDisk(const std::uint8_t* entry, std::uint32_t sectorCount) {
+    const std::uint32_t count = le16(entry + 1);
+    const std::uint32_t start = le16(entry + 3);
+    return count <= sectorCount && start <= sectorCount && (count == 0 || start != 0);
+}
+
+// A live entry that DOS left open for writing: its count and chain were never completed.
+constexpr bool isLeftOpen(std::uint8_t flags) {
+    return (flags & (flagDeleted | flagInUse | flagOpenForWrite)) == (flagInUse | flagOpenForWrite);
 }
 
 }  // namespace atr::dos2

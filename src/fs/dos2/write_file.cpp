@@ -47,14 +47,13 @@ std::vector<std::uint32_t> Dos2Fs::allocate(std::uint32_t count, bool wideLinks)
 }
 
 void Dos2Fs::releaseEntry(std::uint8_t* entry) {
-    const std::uint8_t flags = entry[0];
     const std::uint32_t first = le16(entry + 3);
-    if (isDirectoryFlag(flags)) {
+    if (isDirectoryEntry(entry)) {
         const std::uint32_t last = std::min(first + 7, maxSector_);
         for (std::uint32_t s = first; s <= last; ++s)
             markFree(s);
     } else {
-        for (std::uint32_t s : walkChain(first, (flags & flagWideLinks) != 0).sectors)
+        for (std::uint32_t s : fileChain(entry).sectors)
             markFree(s);
     }
     entry[0] = flagDeleted;
@@ -103,7 +102,7 @@ void Dos2Fs::doWriteFile(const std::string& dirPath, const std::string& atariNam
 
     if (const auto existing = findLiveByName(directory, name)) {
         std::uint8_t* replaced = entryAt(directory, *existing);
-        if (isDirectoryFlag(replaced[0])) {
+        if (looksLikeDirectory(replaced[0])) {
             throw AtrError("a directory with this name exists: " + atariName);
         }
         if (replaced[0] & flagLocked) throw AtrError("file is locked: " + atariName);
@@ -120,7 +119,7 @@ void Dos2Fs::doWriteFile(const std::string& dirPath, const std::string& atariNam
 
     writeChain(sectors, contents, slot, wide);
     std::uint8_t* entry = entryAt(directory, slot);
-    entry[0] = liveFileFlags(variant_ == Dos2Variant::Dos1, wide);
+    entry[0] = liveFlags(sectors, wide);
     putLe16(entry + 1, static_cast<std::uint32_t>(sectors.size()));  // +1 sector count
     putLe16(entry + 3, sectors.front());                             // +3 first sector
     std::copy_n(name.first.begin(), 8, entry + 5);

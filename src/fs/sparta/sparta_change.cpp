@@ -11,7 +11,7 @@ namespace atr {
 using namespace sparta;
 
 void SpartaFs::doDeleteFile(const DirEntry& entry) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     Located located = locate(entry);
     deleteAt(located);
 }
@@ -51,7 +51,7 @@ void SpartaFs::deleteAt(Located& entry) {
 }
 
 void SpartaFs::doUndeleteFile(const DirEntry& entry) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     Located located = locate(entry);
     const std::uint8_t status = located.status();
     const std::uint8_t* raw = located.directory.data() + entryOffset(located.index);
@@ -86,7 +86,7 @@ void SpartaFs::doUndeleteFile(const DirEntry& entry) {
 }
 
 void SpartaFs::doRenameFile(const DirEntry& entry, const std::string& atariName) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     Located located = locate(entry);
     const std::string fields = nameFields(atariName);
     if (findLiveEntry(located.directory, fields, located.index)) {

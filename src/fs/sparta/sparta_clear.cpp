@@ -7,7 +7,7 @@ namespace atr {
 using namespace sparta;
 
 void SpartaFs::doClearFreeSpace() {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     std::vector<std::uint32_t> directories{disk_.rootMap()};
     for (const DirEntry& entry : listDirectory(false)) {
         if (entry.isDirectory) directories.push_back(entry.firstSector);

@@ -97,11 +97,30 @@ Bytes SpartaDisk::readDirectory(std::uint32_t firstMap) const {
     return readDirectorySectors(dataSectors(firstMap));
 }
 
-Bytes SpartaDisk::readDirectorySectors(const SectorList& data) const {
+DirectoryLength SpartaDisk::directoryLength(const SectorList& data) const {
     if (data.empty() || data[0] == 0 || data[0] > sectorCount_) throw AtrError("damaged directory");
     const std::uint32_t length = le24(readSector(data[0]).data() + entrySize24);
     if (length < entrySize || length > maxDirectoryLength) throw AtrError("damaged directory");
-    return readSectors(data, length);
+    const auto held = static_cast<std::uint32_t>(
+        std::min<std::size_t>(data.size() * std::size_t{sectorSize_}, maxDirectoryLength));
+    return {length, held};
+}
+
+// Some disks carry a directory header that claims more bytes than the directory's map holds.
+// The entries still end with their end mark inside the sectors the map gives, so the directory
+// is read up to that mark; without one there, entries would be missing and it stays unreadable.
+Bytes SpartaDisk::readDirectorySectors(const SectorList& data) const {
+    const DirectoryLength length = directoryLength(data);
+    if (length.declared <= length.held) return readSectors(data, length.declared);
+    Bytes directory = readSectors(data, length.held);
+    const std::size_t end = newEntryOffset(directory);
+    if (end + entrySize > directory.size()) return readSectors(data, length.declared);
+    directory.resize(end);
+    return directory;
+}
+
+DirectoryLength SpartaDisk::directoryLength(std::uint32_t firstMap) const {
+    return directoryLength(dataSectors(firstMap));
 }
 
 Bytes SpartaDisk::readWritableDirectory(std::uint32_t firstMap) const {

@@ -16,6 +16,12 @@ namespace atr::sparta {
 
 using SectorList = std::vector<std::uint32_t>;
 
+// A directory's length as its header gives it, and the bytes its sector map holds.
+struct DirectoryLength {
+    std::uint32_t declared;
+    std::uint32_t held;
+};
+
 class SpartaDisk {
 public:
     explicit SpartaDisk(DiskImage& image);
@@ -42,6 +48,9 @@ public:
     // A directory's whole contents, header included; "damaged directory" when unreadable.
     Bytes readDirectory(std::uint32_t firstMap) const;
     Bytes readDirectorySectors(const SectorList& data) const;
+    // "damaged directory" when the header is missing or its length impossible.
+    DirectoryLength directoryLength(std::uint32_t firstMap) const;
+    DirectoryLength directoryLength(const SectorList& data) const;
     // readDirectory for a directory about to change: one whose maps or sectors reach into the
     // boot sectors or off the disk is refused before anything is written, so that its rewrite
     // can never land on sectors 1-3.

@@ -25,8 +25,11 @@ Bytes SpartaFs::readFile(const DirEntry& entry) const {
     return disk_.readData(entry.firstSector, entry.size);
 }
 
-void SpartaFs::refuseVersion11() const {
+void SpartaFs::refuseReadOnlyDisk() const {
     if (disk_.version() == version11) throw AtrError("SpartaDOS 1.1 disks are read-only");
+    if (disk_.sectorSize() == 512) {
+        throw AtrError("SpartaDOS disks with 512-byte sectors are read-only");
+    }
 }
 
 std::uint32_t SpartaFs::findDirectory(const std::string& dirPath) const {

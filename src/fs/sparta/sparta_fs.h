@@ -17,7 +17,9 @@ public:
     std::string dosName() const override;
     bool hasSubdirectories() const override { return true; }
     bool hasTimestamps() const override { return true; }
-    bool isReadOnly() const override { return false; }
+    // Changes are refused on SpartaDOS 1.1 disks (which still answer false here) and on disks of
+    // 512-byte sectors, which are only read.
+    bool isReadOnly() const override { return disk_.sectorSize() == 512; }
     std::string volumeName() const override { return disk_.volumeName(); }
     std::vector<DirEntry> listDirectory(bool includeDeleted) const override;
     Bytes readFile(const DirEntry& entry) const override;
@@ -28,6 +30,9 @@ public:
     // place, with empty directories of these names in its root.
     static void format(DiskImage& image, const std::string& volumeName,
                        const std::vector<std::string>& rootDirectories);  // format.cpp
+
+    // One text for each directory whose header claims more bytes than its sector map holds.
+    std::vector<std::string> shortDirectoryWarnings() const;
 
 private:
     void doWriteFile(const std::string& dirPath, const std::string& atariName,
@@ -55,7 +60,7 @@ private:
     // The first map sector of the directory with this full path ("" is the root).
     std::uint32_t findDirectory(const std::string& dirPath) const;
     Located locate(const DirEntry& entry) const;
-    void refuseVersion11() const;
+    void refuseReadOnlyDisk() const;
     void deleteAt(Located& entry);
     bool hasLiveEntries(std::uint32_t directoryMap) const;
     std::uint32_t storeContents(const Bytes& contents);

@@ -10,7 +10,7 @@
 namespace atr::sparta {
 
 // Boot sector (sector 1).
-constexpr std::uint32_t bootVolumeSignature = 7;   // 0x80 on every SpartaDOS disk
+constexpr std::uint32_t bootVolumeSignature = 7;   // see signatureValue
 constexpr std::uint32_t bootRootMap = 9;           // first map sector of the root directory
 constexpr std::uint32_t bootTotalCount = 11;       // sectors in total, 16 bits
 constexpr std::uint32_t bootFreeCount = 13;        // free sectors, 16 bits
@@ -20,12 +20,16 @@ constexpr std::uint32_t bootDataSearch = 18;       // where the search for data 
 constexpr std::uint32_t bootDirectorySearch = 20;  // and that for directory sectors
 constexpr std::uint32_t bootVolumeName = 22;       // 8 bytes, padded with spaces
 constexpr std::uint32_t bootTracks = 30;           // bit 7: double-sided
-constexpr std::uint32_t bootSectorSizeCode = 31;   // 0x80: 128 bytes, 0: 256
+constexpr std::uint32_t bootSectorSizeCode = 31;   // 0x80: 128 bytes, 0: 256, 1: 512
 constexpr std::uint32_t bootVersion = 32;          // file-system version
 constexpr std::uint32_t bootVolumeRandom = 39;     // tells two volumes of one name apart
 constexpr std::uint32_t bootDosFileMap = 40;       // first map sector of the DOS file to boot
 
+// Bytes 6-8 jump into the boot code, which SpartaDOS places so that byte 7 is 0x80; the SpartaDOS
+// X boot code for 512-byte sectors lies elsewhere and makes it 0x40.
 constexpr std::uint8_t signatureValue = 0x80;
+constexpr std::uint8_t signatureValue512 = 0x40;
+constexpr std::uint8_t sectorSizeCode512 = 0x01;
 constexpr std::uint8_t version11 = 0x11;  // SpartaDOS 1.1: read only
 constexpr std::uint8_t version2x = 0x20;  // SpartaDOS 2.x/3.x, BW-DOS
 constexpr std::uint8_t versionX = 0x21;   // SpartaDOS X

@@ -44,6 +44,27 @@ void SpartaFs::listLevel(ListingWalk& walk, std::uint32_t directoryMap, const st
     }
 }
 
+std::vector<std::string> SpartaFs::shortDirectoryWarnings() const {
+    std::vector<std::pair<std::string, std::uint32_t>> directories{{"", disk_.rootMap()}};
+    for (const DirEntry& entry : listDirectory(false)) {
+        if (entry.isDirectory && !entry.isDamaged) {
+            directories.emplace_back(entry.path, entry.firstSector);
+        }
+    }
+    std::vector<std::string> warnings;
+    std::set<std::uint32_t> seen;
+    for (const auto& [path, map] : directories) {
+        if (!seen.insert(map).second) continue;
+        const DirectoryLength length = disk_.directoryLength(map);
+        if (length.declared <= length.held) continue;
+        warnings.push_back((path.empty() ? std::string("root directory") : "directory " + path) +
+                           ": its header says " + std::to_string(length.declared) +
+                           " bytes, its sector map holds " + std::to_string(length.held) +
+                           "; read up to its end mark");
+    }
+    return warnings;
+}
+
 DirEntry SpartaFs::describeEntry(const Bytes& directory, std::uint32_t index,
                                  std::uint32_t directoryMap, const std::string& prefix) const {
     const std::uint8_t* raw = directory.data() + entryOffset(index);

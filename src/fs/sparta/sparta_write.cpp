@@ -31,7 +31,7 @@ void requireRoomForEntry(const Bytes& directory) {
 
 void SpartaFs::doWriteFile(const std::string& dirPath, const std::string& atariName,
                            const Bytes& contents, const fileTime& time) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     const std::uint32_t directoryMap = findDirectory(dirPath);
     const std::string fields = nameFields(atariName);
     Located old{directoryMap, 0, disk_.readWritableDirectory(directoryMap)};
@@ -100,7 +100,7 @@ void SpartaFs::updateDosFilePointer(bool replacedDosFile, std::uint32_t director
 
 void SpartaFs::doMakeDirectory(const std::string& dirPath, const std::string& atariName,
                                const fileTime& time) {
-    refuseVersion11();
+    refuseReadOnlyDisk();
     const std::uint32_t parentMap = findDirectory(dirPath);
     const std::string fields = nameFields(atariName);
     const Bytes parent = disk_.readWritableDirectory(parentMap);

@@ -11,6 +11,7 @@
 #include "support/atx_builder.h"
 #include "support/cas_builder.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 
 namespace atr {
@@ -19,7 +20,7 @@ namespace {
 using test::errorOf;
 
 using test::CasBuilder;
-using test::countingBytes;
+using test::patternBytes;
 
 std::vector<std::string> namesOf(const std::vector<DirEntry>& entries) {
     std::vector<std::string> names;
@@ -160,10 +161,10 @@ TEST(BootFsTest, UnknownFileNumbersAreNotFound) {
 }
 
 TEST(BootFsTest, TapeListsBootRecordTapeFilesAndTurboFiles) {
-    Bytes bootFile = countingBytes(300);
+    Bytes bootFile = patternBytes(300);
     bootFile[1] = 2;  // two boot records
-    const Bytes second = countingBytes(40, 9);
-    const Bytes game = countingBytes(1000, 5);
+    const Bytes second = patternBytes(40, 9);
+    const Bytes game = patternBytes(1000, 5);
     DiskImage image = loadTape(CasBuilder()
                                    .file(bootFile)
                                    .file(second)
@@ -217,7 +218,7 @@ TEST(BootFsTest, TurboPairsAreNamedFromTheirHeader) {
     };
     for (const TurboCase& c : cases) {
         DiskImage image = loadTape(
-            CasBuilder().turboPair(c.type, c.name, c.load, 0, countingBytes(c.length)).build());
+            CasBuilder().turboPair(c.type, c.name, c.load, 0, patternBytes(c.length)).build());
         BootFs fs(image);
         const auto entries = fs.listDirectory(false);
         ASSERT_EQ(entries.size(), 1u) << c.what;
@@ -226,7 +227,7 @@ TEST(BootFsTest, TurboPairsAreNamedFromTheirHeader) {
         if (c.isBinaryLoad) {
             EXPECT_EQ(contents.size(), c.length + 12) << c.what;
         } else {
-            EXPECT_EQ(contents, countingBytes(c.length)) << c.what;
+            EXPECT_EQ(contents, patternBytes(c.length)) << c.what;
         }
     }
 }
@@ -342,7 +343,8 @@ TEST(BootFsTest, CorpusBootDisks) {
         {"atr-boot/kboot_xex_loader.atr", 3, 3456},
         {"atr-boot/respeqt_diag_14sec.atr", 14, 1792},
         {"atr-boot/respeqt_diag_ext_17sec.atr", 17, 2176},
-        {"atr-damaged/header_size_mismatch_4sec.atr", 4, 92160},
+        // Its header declares 720 sectors; the file holds 4.
+        {"atr-damaged/header_size_mismatch_4sec.atr", 4, 512},
     };
     for (const Disk& disk : disks) {
         DiskImage image;

@@ -3,6 +3,7 @@
 
 #include "fs/factory.h"
 #include "nodos/nodos_disk_fixture.h"
+#include "support/pattern_bytes.h"
 #include "support/xex_builder.h"
 
 namespace atr::test {

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
 #include "nodos/nodos_disk_fixture.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/xex_builder.h"
 
@@ -14,15 +15,6 @@ NoDosOptions quiet() {
     NoDosOptions options;
     options.showLoading = false;
     return options;
-}
-
-std::string readError(const DiskImage& image) {
-    try {
-        readNoDosFiles(image);
-    } catch (const AtrError& error) {
-        return error.what();
-    }
-    return "";
 }
 
 void putBytes(DiskImage& image, std::uint32_t sector, const Bytes& bytes) {
@@ -69,7 +61,8 @@ TEST(NoDosFiles, DamagedStreamsAreReported) {
     small.sectors = 20;
     const BuiltDisk disk = buildDisk(xex, small);
     const std::uint32_t first = disk.report.bootSectors + 1;
-    const std::size_t program = 8 + 73;  // RUN preset and the $0600 routine come first
+    // RUN preset and the $0600 routine come first (its size does not depend on the area).
+    const std::size_t program = 8 + basicOffSegments({}).size();
     const struct {
         std::size_t offset;
         Bytes bytes;
@@ -87,7 +80,7 @@ TEST(NoDosFiles, DamagedStreamsAreReported) {
         for (std::size_t i = 0; i < c.bytes.size(); ++i) {
             image.sector(first + (c.offset + i) / 128)[(c.offset + i) % 128] = c.bytes[i];
         }
-        EXPECT_EQ(readError(image), c.message) << "offset " << c.offset;
+        EXPECT_EQ(errorOf([&] { readNoDosFiles(image); }), c.message) << "offset " << c.offset;
         EXPECT_EQ(noDosName(image), "NoDOS (one XEX program, no DOS)");
     }
 }
@@ -152,7 +145,7 @@ TEST(NoDosFiles, MenuDisksListTheirProgramsUnderTheirMenuNames) {
 
 TEST(NoDosFiles, MenuEntriesInsideTheMenuStreamAreDamage) {
     const MenuDisk disk(false, 4);
-    EXPECT_EQ(readError(disk.image), "damaged NoDOS disk (menu)");
+    EXPECT_EQ(errorOf([&] { readNoDosFiles(disk.image); }), "damaged NoDOS disk (menu)");
     EXPECT_EQ(noDosName(disk.image), "NoDOS (one XEX program, no DOS)");
 }
 

@@ -9,6 +9,8 @@
 #include "fs/dos2/dos2_test_util.h"
 #include "fs/factory.h"
 #include "fs/names.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 
 namespace atr::test {
@@ -55,7 +57,8 @@ const CorpusDisk corpusDisks[] = {
     {"atr-mydos/mydos_qd_blank.atr", Dos2Variant::MyDos, 1428, 0, 0, 0, 0},
     {"atr-mydos/mydos_ed_blank.atr", Dos2Variant::MyDos, 1027, 0, 0, 0, 0},
     {"atr-dos2-variants/dosIIplus_64_dd.atr", Dos2Variant::Dos2, 478, 5, 0, 0, 0},
-    {"atr-dos2-variants/dosIIplus_dd_deleted.atr", Dos2Variant::Dos2, 652, 11, 2, 0, 0},
+    // A file left open for writing whose chain runs into EOF.OBX.
+    {"atr-dos2-variants/dosIIplus_dd_deleted.atr", Dos2Variant::Dos2, 652, 11, 2, 0, 1},
     {"atr-dos2-variants/xdos_sd.atr", Dos2Variant::Dos2, 556, 10, 1, 0, 0},
     {"atr-dos2-variants/xdos_ed.atr", Dos2Variant::MyDos, 167, 46, 1, 0, 1},
     {"atr-dos2-variants/altirra_additions_dos.atr", Dos2Variant::Dos2, 498, 13, 0, 0, 0},
@@ -64,9 +67,9 @@ const CorpusDisk corpusDisks[] = {
     {"atr-dos2-variants/apx_pascal_dos2.atr", Dos2Variant::Dos2, 541, 16, 0, 0, 0},
     {"atr-loader/fujinet_autorun_zx0_loader.atr", Dos2Variant::Dos2, 547, 2, 0, 0, 0},
     {"atr-loader/fujinet_autorun_picoboot.atr", Dos2Variant::Dos2, 33, 32, 0, 0, 0},
-    // xBIOS disks keep a MyDOS-style directory entry on a DOS 2 volume: a file there.
-    {"atr-loader/xbios_dos2fs_subdir_deleted.atr", Dos2Variant::Dos2, 230, 3, 1, 0, 0},
-    {"atr-loader/xbios_dd.atr", Dos2Variant::Dos2, 598, 14, 0, 0, 0},
+    // xBIOS disks keep a MyDOS directory on a DOS 2 volume: listed with its contents.
+    {"atr-loader/xbios_dos2fs_subdir_deleted.atr", Dos2Variant::Dos2, 230, 3, 1, 1, 0},
+    {"atr-loader/xbios_dd.atr", Dos2Variant::Dos2, 598, 15, 0, 1, 0},
     {"atr-loader/sdrive_mydosfs_custom_boot.atr", Dos2Variant::MyDos, 751, 6, 0, 0, 0},
     {"atr-loader/demo_mydosfs_own_loader.atr", Dos2Variant::MyDos, 22, 12, 0, 0, 0},
     // A VTOC overwritten with text, and one describing a larger disk than the image.
@@ -77,7 +80,8 @@ const CorpusDisk corpusDisks[] = {
 };
 
 // A plain reader of the on-disk layout, apart from the engine: the root (and MyDOS
-// directories) entry by entry, and chains followed link by link.
+// directories, flag 0x10, which only real directories carry on the corpus disks) entry by entry,
+// and chains followed link by link.
 struct RawEntry {
     std::string path;
     std::uint8_t flags;
@@ -85,15 +89,14 @@ struct RawEntry {
     std::uint32_t start;
 };
 
-void rawDirectory(const DiskImage& image, bool myDos, std::uint32_t first,
-                  const std::string& prefix, int depth, std::vector<RawEntry>& out) {
+void rawDirectory(const DiskImage& image, std::uint32_t first, const std::string& prefix, int depth,
+                  std::vector<RawEntry>& out) {
     for (std::uint32_t n = 0; n < 64 && depth <= 16; ++n) {
         const std::uint8_t* e = image.sector(first + n / 8).data() + (n % 8) * 16;
         if (e[0] == 0) return;
         const std::string path = prefix + displayName(e + 5, e + 13);
         out.push_back({path, e[0], le16(e + 1), le16(e + 3)});
-        if (myDos && e[0] == 0x10)
-            rawDirectory(image, myDos, le16(e + 3), path + "\\", depth + 1, out);
+        if (e[0] == 0x10) rawDirectory(image, le16(e + 3), path + "\\", depth + 1, out);
     }
 }
 
@@ -139,7 +142,7 @@ TEST(Dos2Corpus, DisksOpenListAndReadAsTheirLinksSay) {
         EXPECT_EQ(damaged, disk.damaged);
 
         std::vector<RawEntry> raw;
-        rawDirectory(image, disk.variant == Dos2Variant::MyDos, 361, "", 0, raw);
+        rawDirectory(image, 361, "", 0, raw);
         ASSERT_EQ(raw.size(), entries.size());
         for (std::size_t i = 0; i < raw.size(); ++i) {
             const DirEntry& e = entries[i];
@@ -195,10 +198,9 @@ TEST(Dos2Corpus, ChangesOnRealDisksStayConsistent) {
 
         const Bytes added = patternBytes(3000);
         const Bytes before = image.data;
-        try {
-            fs->writeFile("", "NEWFILE.TST", added, {});
-        } catch (const AtrError& error) {
-            EXPECT_EQ(std::string(error.what()), "disk full");
+        const std::string error = errorOf([&] { fs->writeFile("", "NEWFILE.TST", added, {}); });
+        if (error != "no error") {
+            EXPECT_EQ(error, "disk full");
             EXPECT_EQ(image.data, before);
             continue;
         }
@@ -209,6 +211,19 @@ TEST(Dos2Corpus, ChangesOnRealDisksStayConsistent) {
         EXPECT_EQ(again->dosName(), fs->dosName());
         EXPECT_EQ(again->readFile(entryNamed(again->listDirectory(false), "NEWFILE.TST")), added);
     }
+}
+
+// This disk's header declares 23 MB in a 92 KB file: the 720 sectors it holds are read, and a
+// save writes no more than those.
+TEST(Dos2Corpus, HeaderDeclaringMoreThanTheFileHoldsKeepsTheFileSize) {
+    const auto corpus = corpusDirectory();
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    const auto path = corpus / "atr-dos2/dos25_sd_19deleted_badhdr.atr";
+    DiskImage image;
+    image.loadFile(path);
+    EXPECT_EQ(image.sectorCount, 720u);
+    EXPECT_EQ(image.loadWarnings.size(), 1u);
+    EXPECT_EQ(image.toBytes().size(), std::filesystem::file_size(path));
 }
 
 }  // namespace

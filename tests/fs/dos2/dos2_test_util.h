@@ -8,21 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/atr_error.h"
 #include "fs/dir_entry.h"
 #include "image/bytes.h"
 #include "support/dos2_check.h"
 
 namespace atr::test {
-
-// Recognisable contents: every byte differs from its neighbours and depends on the seed.
-inline Bytes patternBytes(std::size_t size, std::uint32_t seed = 1) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 13 + (i >> 8)) & 0xFF);
-    }
-    return bytes;
-}
 
 inline const DirEntry& entryNamed(const std::vector<DirEntry>& entries, const std::string& path) {
     const auto found = std::find_if(entries.begin(), entries.end(),
@@ -36,17 +26,6 @@ inline std::vector<std::string> pathsOf(const std::vector<DirEntry>& entries) {
     for (const DirEntry& e : entries)
         paths.push_back(e.path);
     return paths;
-}
-
-// Runs the action and expects it to fail with exactly this message.
-template <class Action>
-void expectError(Action action, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no error, expected: " << message;
-    } catch (const AtrError& error) {
-        EXPECT_EQ(std::string(error.what()), message);
-    }
 }
 
 inline std::string joinLines(const std::vector<std::string>& lines) {

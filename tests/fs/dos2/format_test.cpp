@@ -6,6 +6,8 @@
 #include "fs/dos2/dos2_test_util.h"
 #include "fs/factory.h"
 #include "image/disk_image.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 
 namespace atr::test {
 namespace {
@@ -63,11 +65,11 @@ TEST(Dos2Format, MyDosVtocCodeFollowsTheBootMark) {
 
 TEST(Dos2Format, RefusesWhatCannotHoldAVolume) {
     DiskImage small = makeBlankImage(128, 367);
-    expectError([&] { Dos2Fs::format(small, Dos2Variant::Dos2); },
-                "too few sectors for a DOS 2 file system");
+    EXPECT_EQ(errorOf([&] { Dos2Fs::format(small, Dos2Variant::Dos2); }),
+              "too few sectors for a DOS 2 file system");
     DiskImage unknown = makeBlankImage(128, 720);
-    expectError([&] { Dos2Fs::format(unknown, Dos2Variant::UnknownVtoc); },
-                "unknown VTOC format, the disk is read-only");
+    EXPECT_EQ(errorOf([&] { Dos2Fs::format(unknown, Dos2Variant::UnknownVtoc); }),
+              "unknown VTOC format, the disk is read-only");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_test_util.h"
 #include "support/dos2_builder.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 
 namespace atr::test {
 namespace {
@@ -125,15 +127,11 @@ private:
     template <class Change>
     bool attempt(Change change, const std::vector<std::string>& allowed) {
         const Bytes before = disk_.image().data;
-        try {
-            change();
-            return true;
-        } catch (const AtrError& error) {
-            EXPECT_NE(std::find(allowed.begin(), allowed.end(), error.what()), allowed.end())
-                << error.what();
-            EXPECT_TRUE(disk_.image().data == before) << "a refusal changed the disk";
-            return false;
-        }
+        const std::string error = errorOf(change);
+        if (error == "no error") return true;
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), error), allowed.end()) << error;
+        EXPECT_TRUE(disk_.image().data == before) << "a refusal changed the disk";
+        return false;
     }
 
     // Taken before the change that deletes the file, while its chain is whole. Files written

@@ -4,6 +4,8 @@
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_test_util.h"
 #include "support/dos2_builder.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 
 namespace atr::test {
 namespace {
@@ -103,7 +105,7 @@ TEST(Dos2Read, BrokenChainsMarkTheFileDamaged) {
     EXPECT_EQ(loopEntry.size, 375u);
     EXPECT_TRUE(entryNamed(entries, "PAST.COM").isDamaged);
     EXPECT_FALSE(entryNamed(entries, "FINE.COM").isDamaged);
-    expectError([&] { fs->readFile(loopEntry); }, "damaged sector chain in LOOP.COM");
+    EXPECT_EQ(errorOf([&] { fs->readFile(loopEntry); }), "damaged sector chain in LOOP.COM");
     // A deleted file reads as far as its chain goes.
     const DirEntry& goneEntry = entryNamed(entries, "GONE.COM");
     EXPECT_TRUE(goneEntry.isDeleted && goneEntry.isDamaged);
@@ -155,7 +157,7 @@ TEST(Dos2Read, MyDosSubdirectoriesListDepthFirst) {
     EXPECT_EQ(entries[3].autorunSlot, 3);
     EXPECT_EQ(fs->readFile(entries[3]), patternBytes(700));
     EXPECT_EQ(fs->resolveDirectory("games\\old"), disk.directorySector("GAMES\\OLD"));
-    expectError([&] { fs->readFile(dir); }, "is a directory");
+    EXPECT_EQ(errorOf([&] { fs->readFile(dir); }), "is a directory");
 }
 
 TEST(Dos2Read, DirectoryLoopsAreCutAndMarked) {
@@ -231,10 +233,11 @@ TEST(Dos2Read, MessagesOfBadRequests) {
     const auto fs = disk.open();
     DirEntry bogus = fs->listDirectory(false)[0];
     bogus.entryIndex = 64;
-    expectError([&] { fs->readFile(bogus); }, "directory entry out of range");
-    expectError([&] { fs->resolveDirectory("X"); }, "this DOS has no subdirectories");
+    EXPECT_EQ(errorOf([&] { fs->readFile(bogus); }), "directory entry out of range");
+    EXPECT_EQ(errorOf([&] { fs->resolveDirectory("X"); }), "this DOS has no subdirectories");
     Dos2Builder myDos(Dos2Variant::MyDos);
-    expectError([&] { myDos.open()->resolveDirectory("X\\Y"); }, "directory not found: X\\Y");
+    EXPECT_EQ(errorOf([&] { myDos.open()->resolveDirectory("X\\Y"); }),
+              "directory not found: X\\Y");
     EXPECT_EQ(fs->resolveDirectory(""), 0u);
 }
 

@@ -5,6 +5,8 @@
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_test_util.h"
 #include "support/dos2_builder.h"
+#include "support/error_of.h"
+#include "support/pattern_bytes.h"
 
 namespace atr::test {
 namespace {
@@ -110,12 +112,12 @@ TEST(Dos2Write, LockedFilesAndDirectoriesAreNotReplaced) {
     disk.addDirectory("GAMES");
     auto fs = disk.open();
     const Bytes before = disk.image().data;
-    expectError([&] { fs->writeFile("", "KEEP.COM", Bytes(3), noDate); },
-                "file is locked: KEEP.COM");
-    expectError([&] { fs->writeFile("", "GAMES", Bytes(3), noDate); },
-                "a directory with this name exists: GAMES");
-    expectError([&] { fs->deleteFile(entryNamed(fs->listDirectory(false), "KEEP.COM")); },
-                "file is locked: KEEP.COM");
+    EXPECT_EQ(errorOf([&] { fs->writeFile("", "KEEP.COM", Bytes(3), noDate); }),
+              "file is locked: KEEP.COM");
+    EXPECT_EQ(errorOf([&] { fs->writeFile("", "GAMES", Bytes(3), noDate); }),
+              "a directory with this name exists: GAMES");
+    EXPECT_EQ(errorOf([&] { fs->deleteFile(entryNamed(fs->listDirectory(false), "KEEP.COM")); }),
+              "file is locked: KEEP.COM");
     EXPECT_EQ(disk.image().data, before);
 }
 
@@ -124,13 +126,14 @@ TEST(Dos2Write, FailedWriteKeepsTheFileItWasToReplace) {
     disk.addFile("OLD.DAT", patternBytes(1000));
     auto fs = disk.open();
     const Bytes before = disk.image().data;
-    expectError([&] { fs->writeFile("", "OLD.DAT", Bytes(708 * 125), noDate); }, "disk full");
+    EXPECT_EQ(errorOf([&] { fs->writeFile("", "OLD.DAT", Bytes(708 * 125), noDate); }),
+              "disk full");
     EXPECT_EQ(disk.image().data, before);
 
     for (int n = 0; n < 63; ++n)
         disk.addFile("F" + std::to_string(n), Bytes{1});
     const Bytes full = disk.image().data;
-    expectError([&] { fs->writeFile("", "NEW.DAT", Bytes{1}, noDate); }, "directory full");
+    EXPECT_EQ(errorOf([&] { fs->writeFile("", "NEW.DAT", Bytes{1}, noDate); }), "directory full");
     EXPECT_EQ(disk.image().data, full);
 }
 
@@ -155,7 +158,7 @@ TEST(Dos2Write, DeleteThenUndeleteRestoresTheFile) {
     fs->writeFile("", "C.COM", Bytes(200), noDate);
     const DirEntry deleted = entryNamed(fs->listDirectory(true), "A.COM");
     const Bytes afterWrite = disk.image().data;
-    expectError([&] { fs->undeleteFile(deleted); }, "cannot undelete, sectors were reused");
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(deleted); }), "cannot undelete, sectors were reused");
     EXPECT_EQ(disk.image().data, afterWrite);
 }
 
@@ -176,13 +179,13 @@ TEST(Dos2Write, RefusalsOfDeleteUndeleteAndRename) {
     ASSERT_TRUE(deletedB.isDeleted);
     const Bytes before = disk.image().data;
 
-    expectError([&] { fs->deleteFile(deletedB); }, "file already deleted");
-    expectError([&] { fs->undeleteFile(entryNamed(all, "A.COM")); }, "file is not deleted");
-    expectError([&] { fs->undeleteFile(deletedB); }, "a file with this name exists");
-    expectError([&] { fs->undeleteFile(entryNamed(all, "LOOP.COM")); },
-                "cannot undelete, sector chain is broken");
-    expectError([&] { fs->renameFile(entryNamed(all, "A.COM"), "B.COM"); },
-                "a file with this name exists: B.COM");
+    EXPECT_EQ(errorOf([&] { fs->deleteFile(deletedB); }), "file already deleted");
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(entryNamed(all, "A.COM")); }), "file is not deleted");
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(deletedB); }), "a file with this name exists");
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(entryNamed(all, "LOOP.COM")); }),
+              "cannot undelete, sector chain is broken");
+    EXPECT_EQ(errorOf([&] { fs->renameFile(entryNamed(all, "A.COM"), "B.COM"); }),
+              "a file with this name exists: B.COM");
     EXPECT_EQ(disk.image().data, before);
 
     fs->renameFile(entryNamed(all, "A.COM"), "A.COM");
@@ -206,15 +209,49 @@ TEST(Dos2Write, MyDosDirectories) {
     EXPECT_EQ(entries[0].sectorCount, 8u);
     EXPECT_EQ(disk.sector(361)[0], 0x10);
     EXPECT_EQ(fs->freeSectors(), 708u - 16u - 4u);
-    expectError([&] { fs->makeDirectory("GAMES\\OLD", "PAC.COM", noDate); },
-                "a file with this name exists: PAC.COM");
-    expectError([&] { fs->writeFile("NOPE", "X", {}, noDate); }, "directory not found: NOPE");
+    EXPECT_EQ(errorOf([&] { fs->makeDirectory("GAMES\\OLD", "PAC.COM", noDate); }),
+              "a file with this name exists: PAC.COM");
+    EXPECT_EQ(errorOf([&] { fs->writeFile("NOPE", "X", {}, noDate); }),
+              "directory not found: NOPE");
 
-    expectError([&] { fs->deleteFile(entries[1]); }, "directory not empty");
+    EXPECT_EQ(errorOf([&] { fs->deleteFile(entries[1]); }), "directory not empty");
     fs->deleteFile(entries[2]);
     fs->deleteFile(entryNamed(fs->listDirectory(false), "GAMES\\OLD"));
     expectConsistent(*fs);
     EXPECT_EQ(fs->freeSectors(), 708u - 8u);
+}
+
+// Deleting clears a directory's flag to 0x80 but keeps its count of 8 and its sectors: undeleted,
+// it is a directory again, not a file of directory bytes. An 8-sector file stays a file.
+TEST(Dos2Write, UndeletedDirectoryIsADirectoryAgain) {
+    Dos2Builder disk(Dos2Variant::MyDos);
+    const std::uint32_t games = disk.addDirectory("GAMES");
+    disk.addFile("GAMES\\PAC.COM", patternBytes(500, 1));
+    disk.addFile("EIGHT.DAT", patternBytes(8 * 125, 2));
+    auto fs = disk.open();
+    const std::uint32_t freeBefore = fs->freeSectors();
+    fs->deleteFile(entryNamed(fs->listDirectory(false), "GAMES\\PAC.COM"));
+    fs->deleteFile(entryNamed(fs->listDirectory(false), "GAMES"));
+    fs->deleteFile(entryNamed(fs->listDirectory(false), "EIGHT.DAT"));
+
+    fs->undeleteFile(entryNamed(fs->listDirectory(true), "GAMES"));
+    fs->undeleteFile(entryNamed(fs->listDirectory(true), "EIGHT.DAT"));
+    EXPECT_EQ((std::vector<int>{disk.sector(361)[0], disk.sector(361)[16]}),
+              (std::vector<int>{0x10, 0x42}));
+    fs->undeleteFile(entryNamed(fs->listDirectory(true), "GAMES\\PAC.COM"));
+    EXPECT_EQ(fs->freeSectors(), freeBefore);
+    const auto entries = fs->listDirectory(false);
+    EXPECT_TRUE(entryNamed(entries, "GAMES").isDirectory);
+    EXPECT_EQ(fs->readFile(entryNamed(entries, "GAMES\\PAC.COM")), patternBytes(500, 1));
+    EXPECT_EQ(fs->readFile(entryNamed(entries, "EIGHT.DAT")), patternBytes(8 * 125, 2));
+    expectConsistent(*fs);
+
+    // A sector taken in between: refused like a file's.
+    fs->deleteFile(entryNamed(entries, "GAMES\\PAC.COM"));
+    fs->deleteFile(entryNamed(fs->listDirectory(false), "GAMES"));
+    dos2SetFree(disk.image(), Dos2Variant::MyDos, games + 3, false);
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(entryNamed(fs->listDirectory(true), "GAMES")); }),
+              "cannot undelete, sectors were reused");
 }
 
 TEST(Dos2Write, DirectoriesNeedEightContiguousSectors) {
@@ -224,8 +261,8 @@ TEST(Dos2Write, DirectoriesNeedEightContiguousSectors) {
         dos2SetFree(disk.image(), Dos2Variant::MyDos, s, false);
     dos2RecountFree(disk.image(), Dos2Variant::MyDos);
     auto fs = disk.open();
-    expectError([&] { fs->makeDirectory("", "D", noDate); },
-                "disk full (a directory needs 8 contiguous sectors)");
+    EXPECT_EQ(errorOf([&] { fs->makeDirectory("", "D", noDate); }),
+              "disk full (a directory needs 8 contiguous sectors)");
 }
 
 TEST(Dos2Write, ClearFreeSpaceZeroesFreeSectorsAndTheDeletedTail) {
@@ -281,7 +318,8 @@ TEST(Dos2Write, FileNumberLinksStayBelowSector1024) {
     // Sectors 4-1023 without the VTOC (359-360), the directory and FIRST.COM.
     const std::uint32_t below1024 = 1020 - 10 - 1;
     const Bytes before = narrow.image().data;
-    expectError([&] { fs->writeFile("", "BIG", Bytes(125 * below1024 + 1), noDate); }, "disk full");
+    EXPECT_EQ(errorOf([&] { fs->writeFile("", "BIG", Bytes(125 * below1024 + 1), noDate); }),
+              "disk full");
     EXPECT_EQ(narrow.image().data, before);
     fs->writeFile("", "FITS", patternBytes(125 * below1024), noDate);
     expectConsistent(*fs);
@@ -302,7 +340,7 @@ TEST(Dos2Write, FileNumberSlotsStopAt64) {
     auto fs = disk.open();
     for (int n = 0; n < 64; ++n)
         fs->writeFile("", "F" + std::to_string(n), Bytes{1}, noDate);
-    expectError([&] { fs->writeFile("", "ONEMORE", Bytes{1}, noDate); }, "directory full");
+    EXPECT_EQ(errorOf([&] { fs->writeFile("", "ONEMORE", Bytes{1}, noDate); }), "directory full");
 
     Dos2Builder wide(Dos2Variant::LiteDos, 128, 720, 8);
     wide.addFile("FIRST", Bytes{1}, {0x46, {}});
@@ -330,22 +368,24 @@ TEST(Dos2Write, ReadOnlyAndDirectorylessVolumesRefuse) {
     auto fs = unknown.open();
     const DirEntry a = fs->listDirectory(false)[0];
     const std::string readOnly = "unknown VTOC format, the disk is read-only";
-    expectError([&] { fs->writeFile("", "B", {}, noDate); }, readOnly);
-    expectError([&] { fs->deleteFile(a); }, readOnly);
-    expectError([&] { fs->undeleteFile(a); }, readOnly);
-    expectError([&] { fs->renameFile(a, "B"); }, readOnly);
-    expectError([&] { fs->clearFreeSpace(); }, readOnly);
-    expectError([&] { fs->makeDirectory("", "D", noDate); }, "this DOS has no subdirectories");
+    EXPECT_EQ(errorOf([&] { fs->writeFile("", "B", {}, noDate); }), readOnly);
+    EXPECT_EQ(errorOf([&] { fs->deleteFile(a); }), readOnly);
+    EXPECT_EQ(errorOf([&] { fs->undeleteFile(a); }), readOnly);
+    EXPECT_EQ(errorOf([&] { fs->renameFile(a, "B"); }), readOnly);
+    EXPECT_EQ(errorOf([&] { fs->clearFreeSpace(); }), readOnly);
+    EXPECT_EQ(errorOf([&] { fs->makeDirectory("", "D", noDate); }),
+              "this DOS has no subdirectories");
 
     Dos2Builder dos25(Dos2Variant::Dos25);
-    expectError([&] { dos25.open()->makeDirectory("", "D", noDate); },
-                "this DOS has no subdirectories");
-    expectError([&] { dos25.open()->writeFile("D", "X", {}, noDate); },
-                "this DOS has no subdirectories");
+    EXPECT_EQ(errorOf([&] { dos25.open()->makeDirectory("", "D", noDate); }),
+              "this DOS has no subdirectories");
+    EXPECT_EQ(errorOf([&] { dos25.open()->writeFile("D", "X", {}, noDate); }),
+              "this DOS has no subdirectories");
     Dos2Builder freeDos(Dos2Variant::MyDos, 256);
     auto freeFs = freeDos.open();
     freeFs->isFreeDos2 = true;
-    expectError([&] { freeFs->makeDirectory("", "D", noDate); }, "this DOS has no subdirectories");
+    EXPECT_EQ(errorOf([&] { freeFs->makeDirectory("", "D", noDate); }),
+              "this DOS has no subdirectories");
     freeFs->writeFile("", "WIDE", patternBytes(600), noDate);
     EXPECT_EQ(freeDos.sector(361)[0], 0x46);
 }

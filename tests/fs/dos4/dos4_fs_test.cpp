@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 
 #include "fs/factory.h"
 #include "support/cas_builder.h"
 #include "support/dos4_builder.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 
 namespace atr {
 namespace {
 
 using test::errorOf;
 
-using test::countingBytes;
 using test::Dos4Builder;
+using test::patternBytes;
 
 Dos4Builder singleDensity(std::uint32_t sectors = 720) {
     return Dos4Builder(128, sectors, 6, 66, 1);
@@ -49,8 +49,8 @@ TEST_P(Dos4LayoutTest, ListsAndReadsFiles) {
                      c.layout.fatSectors);
     const std::size_t cluster = disk.clusterBytes();
     const Bytes tiny{0x42};
-    const Bytes whole = countingBytes(cluster, 1);
-    const Bytes several = countingBytes(3 * cluster + 77, 2);
+    const Bytes whole = patternBytes(cluster, 1);
+    const Bytes several = patternBytes(3 * cluster + 77, 2);
     disk.addFile("TINY", "", tiny);
     disk.addFile("WHOLE", "DAT", whole, 0x60);
     const std::uint32_t first = disk.addFile("SEVERAL", "COM", several);
@@ -213,37 +213,6 @@ TEST(Dos4FsTest, ConsistencyTestRejectsOtherDisks) {
     EXPECT_FALSE(detectDos4Layout(tooSmall));
     EXPECT_FALSE(detectDos4Layout(makeBlankImage(512, 720)));
     EXPECT_FALSE(detectDos4Layout(makeBlankImage(128, 1800)));  // cluster numbers past 255
-}
-
-// Random bytes in the directory entries and FAT links: every outcome is a listing or an
-// AtrError.
-TEST(Dos4FsTest, RandomDamageNeverCrashes) {
-    std::mt19937 random(4);
-    int listed = 0;
-    for (int round = 0; round < 200; ++round) {
-        Dos4Builder disk = singleDensity();
-        for (int i = 0; i < 6; ++i)
-            disk.addFile("F" + std::to_string(i), "", countingBytes(900));
-        for (int hit = 0; hit < 8; ++hit) {
-            const auto value = static_cast<std::uint8_t>(random());
-            if (hit % 2) {
-                disk.image().sector(349)[random() % 96] = value;  // the six entries
-            } else {
-                disk.image().sector(360)[8 + random() % 120] = value;  // the links
-            }
-        }
-        const auto layout = detectDos4Layout(disk.image());
-        if (!layout) continue;
-        ++listed;
-        Dos4Fs fs(disk.image(), *layout);
-        for (const DirEntry& entry : fs.listDirectory(true)) {
-            try {
-                EXPECT_LE(fs.readFile(entry).size(), 256u * 768u);
-            } catch (const AtrError&) {
-            }
-        }
-    }
-    EXPECT_GT(listed, 20);
 }
 
 }  // namespace

@@ -3,20 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 
+#include "fs/dosxe/dosxe_sample_disk.h"
 #include "fs/factory.h"
 #include "support/cas_builder.h"
 #include "support/dosxe_builder.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 
 namespace atr {
 namespace {
 
 using test::errorOf;
 
-using test::countingBytes;
 using test::DosXeBuilder;
+using test::DosXeSampleDisk;
+using test::patternBytes;
 
 constexpr std::uint32_t root = DosXeBuilder::rootCluster;
 
@@ -34,37 +36,12 @@ const DirEntry& withPath(const std::vector<DirEntry>& entries, const std::string
     throw std::runtime_error("no entry " + path);
 }
 
-std::uint16_t dateBytes(std::uint8_t high, std::uint8_t low) {
-    return static_cast<std::uint16_t>(high << 8 | low);
-}
-
-// A disk with files in the root (two directory clusters), a subdirectory, and deleted entries.
-struct SampleDisk {
-    DosXeBuilder disk;
-    Bytes big = countingBytes(126 * 250 + 17, 3);  // two map clusters
-    Bytes exact = countingBytes(250, 9);
-    Bytes inner = countingBytes(10, 1);
-
-    explicit SampleDisk(std::uint16_t sectorSize)
-        : disk(sectorSize, sectorSize == 256 ? 1440 : 720) {
-        disk.addFile(root, "EMPTY", "", {});
-        disk.addFile(root, "BIG", "DAT", big, 0x40, dateBytes(177, 52));
-        disk.addFile(root, "EXACT", "", exact, 0x42, dateBytes(28, 114));
-        const std::uint32_t sub = disk.addDirectory(root, "SUB", 0x43);
-        disk.addFile(sub, "INNER", "TXT", inner, 0x40, dateBytes(28, 96));  // day 0: no date
-        disk.addFile(root, "GONE", "", Bytes{1}, 0x80);
-        const std::uint32_t more = disk.extendDirectory(root);
-        disk.addFile(more, "HIDDEN", "", Bytes{1}, 0xC0);
-        disk.addFile(more, "LAST", "", Bytes{7});
-    }
-};
-
 class DosXeSectorSizeTest : public ::testing::TestWithParam<std::uint16_t> {};
 
 TEST_P(DosXeSectorSizeTest, ListsTheTreeAndReadsFiles) {
     const std::uint16_t sectorSize = GetParam();
     const std::uint32_t perCluster = sectorSize == 128 ? 2 : 1;
-    SampleDisk sample(sectorSize);
+    DosXeSampleDisk sample(sectorSize);
     const auto fs = openFileSystem(sample.disk.image());
     ASSERT_EQ(fs->dosName(), "Atari DOS XE");
     EXPECT_TRUE(fs->hasSubdirectories());
@@ -110,7 +87,7 @@ TEST_P(DosXeSectorSizeTest, ListsTheTreeAndReadsFiles) {
 INSTANTIATE_TEST_SUITE_P(SectorSizes, DosXeSectorSizeTest, ::testing::Values(256, 128));
 
 TEST(DosXeFsTest, DeletedEntriesOnRequest) {
-    SampleDisk sample(256);
+    DosXeSampleDisk sample(256);
     DosXeFs fs(sample.disk.image());
     const auto entries = fs.listDirectory(true);
     const DirEntry& gone = withPath(entries, "GONE");
@@ -244,8 +221,8 @@ TEST(DosXeFsTest, ClustersOutsideTheDisk) {
     farMap[14] = 10;
     putLe16(&farMap[19], 3000);
     disk.addEntry(root, farMap);
-    const std::uint32_t holey = disk.addFile(root, "HOLEY", "", countingBytes(600));
-    disk.addFile(root, "OLDHOLEY", "", countingBytes(600), 0x80);
+    const std::uint32_t holey = disk.addFile(root, "HOLEY", "", patternBytes(600));
+    disk.addFile(root, "OLDHOLEY", "", patternBytes(600), 0x80);
     for (std::uint32_t map : {holey, holey + 4}) {
         Bytes bytes = disk.cluster(map);
         bytes[2] = 0;  // the second data cluster is missing
@@ -259,39 +236,10 @@ TEST(DosXeFsTest, ClustersOutsideTheDisk) {
     EXPECT_EQ(errorOf([&] { fs.readFile(entries[1]); }), "cluster 3000 out of range");
     EXPECT_EQ(errorOf([&] { fs.readFile(entries[2]); }),
               "file is shorter than its directory entry: HOLEY");
-    EXPECT_EQ(fs.readFile(entries[3]), countingBytes(250));
+    EXPECT_EQ(fs.readFile(entries[3]), patternBytes(250));
 
     disk.linkDirectory(root, 3001);  // the root's chain leaves the disk
     EXPECT_EQ(errorOf([&] { fs.listDirectory(false); }), "cluster 3001 out of range");
-}
-
-// Random bytes in the directories and maps: every outcome is a listing or an AtrError.
-TEST(DosXeFsTest, RandomDamageNeverCrashes) {
-    std::mt19937 random(6);
-    int listed = 0;
-    for (int round = 0; round < 200; ++round) {
-        SampleDisk sample(round % 2 ? 256 : 128);
-        DosXeBuilder& disk = sample.disk;
-        for (int hit = 0; hit < 16; ++hit) {
-            const std::uint32_t cluster = 4 + random() % 12;  // header, directories, maps
-            Bytes bytes = disk.cluster(cluster);
-            bytes[random() % 256] = static_cast<std::uint8_t>(random());
-            disk.writeCluster(cluster, bytes);
-        }
-        if (!isDosXeDisk(disk.image())) continue;
-        ++listed;
-        DosXeFs fs(disk.image());
-        try {
-            for (const DirEntry& entry : fs.listDirectory(true)) {
-                try {
-                    EXPECT_LE(fs.readFile(entry).size(), 65535u * 250u + 255u);
-                } catch (const AtrError&) {
-                }
-            }
-        } catch (const AtrError&) {
-        }
-    }
-    EXPECT_GT(listed, 20);
 }
 
 }  // namespace

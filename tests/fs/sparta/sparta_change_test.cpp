@@ -5,6 +5,7 @@
 
 #include "fs/sparta/sparta_fs.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 
@@ -12,17 +13,11 @@ namespace atr {
 namespace {
 
 using test::errorOf;
+using test::patternBytes;
 
 using test::SpartaBuilder;
 
 const std::vector<std::string> consistent;
-
-Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 5);
-    return bytes;
-}
 
 DirEntry entryAt(const FileSystem& fs, const std::string& path, bool deleted = false) {
     for (const DirEntry& entry : fs.listDirectory(deleted)) {
@@ -41,8 +36,8 @@ std::uint8_t statusOf(const FileSystem& fs, const DirEntry& entry) {
 TEST(SpartaChange, DeleteThenUndeleteRestoresTheImageExactly) {
     for (const std::uint16_t size : {128, 256}) {
         SpartaBuilder disk(size, 1000);
-        disk.addFile("KEEP", pattern(700));
-        disk.addFile("GAME.COM", pattern(size * 70, 3), {1999, 1, 2, 3, 4, 5});
+        disk.addFile("KEEP", patternBytes(700));
+        disk.addFile("GAME.COM", patternBytes(size * 70, 3), {1999, 1, 2, 3, 4, 5});
         SpartaFs fs(disk.image());
         const Bytes before = disk.atrBytes();
         const std::uint32_t freeBefore = fs.freeSectors();
@@ -51,7 +46,7 @@ TEST(SpartaChange, DeleteThenUndeleteRestoresTheImageExactly) {
         EXPECT_EQ(fs.freeSectors(), freeBefore + 70 + maps);
         const DirEntry deleted = entryAt(fs, "GAME.COM", true);
         EXPECT_EQ(statusOf(fs, deleted), 0x10);
-        EXPECT_EQ(fs.readFile(deleted), pattern(size * 70, 3));  // maps and data stay
+        EXPECT_EQ(fs.readFile(deleted), patternBytes(size * 70, 3));  // maps and data stay
         EXPECT_EQ(test::checkSpartaDisk(disk.image()), consistent);
         fs.undeleteFile(deleted);
         EXPECT_EQ(disk.atrBytes(), before) << size;
@@ -61,8 +56,8 @@ TEST(SpartaChange, DeleteThenUndeleteRestoresTheImageExactly) {
 // A lock that a delete ignores protects nothing.
 TEST(SpartaChange, DeleteRefusesLockedAndDeletedEntries) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("LOCKED.COM", pattern(10), {}, 0x0D);
-    disk.addFile("GONE", pattern(10), {}, 0x10);
+    disk.addFile("LOCKED.COM", patternBytes(10), {}, 0x0D);
+    disk.addFile("GONE", patternBytes(10), {}, 0x10);
     disk.addDirectory("SAFE");
     disk.patchEntry("SAFE", 0, {0x29});
     SpartaFs fs(disk.image());
@@ -77,9 +72,9 @@ TEST(SpartaChange, DeleteRefusesLockedAndDeletedEntries) {
 TEST(SpartaChange, DirectoriesAreDeletedOnlyWhenEmpty) {
     SpartaBuilder disk(128, 720);
     disk.addDirectory("FULL");
-    disk.addFile("FULL\\A", pattern(10));
+    disk.addFile("FULL\\A", patternBytes(10));
     disk.addDirectory("OLD");
-    disk.addFile("OLD\\GONE", pattern(10), {}, 0x10);
+    disk.addFile("OLD\\GONE", patternBytes(10), {}, 0x10);
     SpartaFs fs(disk.image());
     const Bytes before = disk.atrBytes();
     EXPECT_EQ(errorOf([&] { fs.deleteFile(entryAt(fs, "FULL")); }), "directory not empty");
@@ -99,12 +94,12 @@ TEST(SpartaChange, DirectoriesAreDeletedOnlyWhenEmpty) {
 
 TEST(SpartaChange, UndeleteRefusals) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("LIVE", pattern(10));
-    disk.addFile("TWIN", pattern(10), {}, 0x10);
-    disk.addFile("TWIN", pattern(20));
-    disk.addFile("BROKEN", pattern(200), {}, 0x10);
-    disk.addFile("LOWSECT", pattern(200), {}, 0x10);
-    disk.addFile("TWICE", pattern(300), {}, 0x10);
+    disk.addFile("LIVE", patternBytes(10));
+    disk.addFile("TWIN", patternBytes(10), {}, 0x10);
+    disk.addFile("TWIN", patternBytes(20));
+    disk.addFile("BROKEN", patternBytes(200), {}, 0x10);
+    disk.addFile("LOWSECT", patternBytes(200), {}, 0x10);
+    disk.addFile("TWICE", patternBytes(300), {}, 0x10);
     SpartaFs fs(disk.image());
     const auto broken = disk.mapSectors("BROKEN")[0];
     putLe16(&disk.sector(broken)[0], broken);
@@ -127,24 +122,24 @@ TEST(SpartaChange, UndeleteRefusals) {
 
 TEST(SpartaChange, UndeleteAfterReuseIsRefused) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("OLD", pattern(1000));
+    disk.addFile("OLD", patternBytes(1000));
     SpartaFs fs(disk.image());
     fs.deleteFile(entryAt(fs, "OLD"));
-    fs.writeFile("", "NEW", pattern(500, 9), {});  // takes the freed sectors
+    fs.writeFile("", "NEW", patternBytes(500, 9), {});  // takes the freed sectors
     const Bytes before = disk.atrBytes();
     EXPECT_EQ(errorOf([&] { fs.undeleteFile(entryAt(fs, "OLD", true)); }),
               "cannot undelete, sectors were reused");
     EXPECT_EQ(disk.atrBytes(), before);
-    EXPECT_EQ(fs.readFile(entryAt(fs, "NEW")), pattern(500, 9));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "NEW")), patternBytes(500, 9));
 }
 
 TEST(SpartaChange, Rename) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("A.COM", pattern(10), {2000, 1, 1, 0, 0, 0}, 0x0C);
-    disk.addFile("B.COM", pattern(10));
-    disk.addFile("OLD.COM", pattern(10), {}, 0x10);
+    disk.addFile("A.COM", patternBytes(10), {2000, 1, 1, 0, 0, 0}, 0x0C);
+    disk.addFile("B.COM", patternBytes(10));
+    disk.addFile("OLD.COM", patternBytes(10), {}, 0x10);
     disk.addDirectory("DIR");
-    disk.addFile("DIR\\INNER", pattern(10));
+    disk.addFile("DIR\\INNER", patternBytes(10));
     SpartaFs fs(disk.image());
     const Bytes before = disk.atrBytes();
     EXPECT_EQ(errorOf([&] { fs.renameFile(entryAt(fs, "A.COM"), "B.COM"); }),
@@ -160,18 +155,18 @@ TEST(SpartaChange, Rename) {
     fs.renameFile(entryAt(fs, "OLD.COM"), "old.com");  // a change of case only
     EXPECT_EQ(entryAt(fs, "old.com").entryIndex, 1u);
     fs.renameFile(entryAt(fs, "DIR"), "TOOLS");
-    EXPECT_EQ(fs.readFile(entryAt(fs, "TOOLS\\INNER")), pattern(10));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "TOOLS\\INNER")), patternBytes(10));
     EXPECT_EQ(test::checkSpartaDisk(disk.image()), consistent);
 }
 
 TEST(SpartaChange, ClearFreeSpacePurgesDeletedEntriesAndZeroesFreeSectors) {
     SpartaBuilder disk(256, 720);
-    disk.addFile("GONE1", pattern(3000), {}, 0x10);
-    disk.addFile("KEEP", pattern(600));
+    disk.addFile("GONE1", patternBytes(3000), {}, 0x10);
+    disk.addFile("KEEP", patternBytes(600));
     disk.addDirectory("SUB");
-    disk.addFile("SUB\\GONE2", pattern(10), {}, 0x10);
-    disk.addFile("SUB\\STAY", pattern(10));
-    disk.addFile("BOTH", pattern(10), {}, 0x18);  // listed as live, so it stays
+    disk.addFile("SUB\\GONE2", patternBytes(10), {}, 0x10);
+    disk.addFile("SUB\\STAY", patternBytes(10));
+    disk.addFile("BOTH", patternBytes(10), {}, 0x18);  // listed as live, so it stays
     SpartaFs fs(disk.image());
     const std::uint32_t freeBefore = fs.freeSectors();
     const auto livePaths = [&] {
@@ -190,18 +185,18 @@ TEST(SpartaChange, ClearFreeSpacePurgesDeletedEntriesAndZeroesFreeSectors) {
         EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }))
             << n;
     }
-    EXPECT_EQ(fs.readFile(entryAt(fs, "KEEP")), pattern(600));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "KEEP")), patternBytes(600));
     EXPECT_EQ(test::checkSpartaDisk(disk.image()), consistent);
 }
 
 TEST(SpartaChange, SpartaDos11RefusesEveryChange) {
     SpartaBuilder disk(128, 720, 0x11);
     disk.addDirectory("DIR");
-    disk.addFile("FILE", pattern(10));
-    disk.addFile("GONE", pattern(10), {}, 0x10);
+    disk.addFile("FILE", patternBytes(10));
+    disk.addFile("GONE", patternBytes(10), {}, 0x10);
     SpartaFs fs(disk.image());
     EXPECT_FALSE(fs.isReadOnly());
-    EXPECT_EQ(fs.readFile(entryAt(fs, "FILE")), pattern(10));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "FILE")), patternBytes(10));
     const Bytes before = disk.atrBytes();
     const std::function<void()> changes[] = {
         [&] { fs.writeFile("", "NEW", {}, {}); },
@@ -221,7 +216,7 @@ TEST(SpartaChange, SpartaDos11RefusesEveryChange) {
 // A record that no longer fits its directory (e.g. from before clearFreeSpace) is refused.
 TEST(SpartaChange, StaleRecordsAreRefused) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("GONE", pattern(10), {}, 0x10);
+    disk.addFile("GONE", patternBytes(10), {}, 0x10);
     SpartaFs fs(disk.image());
     const DirEntry stale = entryAt(fs, "GONE", true);
     fs.clearFreeSpace();
@@ -243,14 +238,14 @@ TEST(SpartaChange, DirectoriesReachingIntoBootSectorsAreNotRewritten) {
         SCOPED_TRACE(damage.what);
         SpartaBuilder disk(128, 720);
         disk.addDirectory("SUB");
-        disk.addFile("SUB\\F", pattern(10));
-        disk.addFile("SUB\\G", pattern(10), {}, 0x10);
+        disk.addFile("SUB\\F", patternBytes(10));
+        disk.addFile("SUB\\G", patternBytes(10), {}, 0x10);
         putLe16(&disk.sector(disk.mapSectors("SUB")[0])[damage.mapOffset], damage.sector);
         SpartaFs fs(disk.image());
-        EXPECT_EQ(fs.readFile(entryAt(fs, "SUB\\F")), pattern(10));
+        EXPECT_EQ(fs.readFile(entryAt(fs, "SUB\\F")), patternBytes(10));
         const Bytes before = disk.atrBytes();
         const std::function<void()> changes[] = {
-            [&] { fs.writeFile("SUB", "NEW", pattern(10), {}); },
+            [&] { fs.writeFile("SUB", "NEW", patternBytes(10), {}); },
             [&] { fs.makeDirectory("SUB", "NEW", {}); },
             [&] { fs.deleteFile(entryAt(fs, "SUB\\F")); },
             [&] { fs.undeleteFile(entryAt(fs, "SUB\\G", true)); },
@@ -267,7 +262,7 @@ TEST(SpartaChange, DirectoriesReachingIntoBootSectorsAreNotRewritten) {
 // A damaged map naming a boot sector does not make a delete mark that sector free.
 TEST(SpartaChange, DeleteLeavesBootSectorsUsed) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("ODD", pattern(300));
+    disk.addFile("ODD", patternBytes(300));
     putLe16(&disk.sector(disk.mapSectors("ODD")[0])[6], 2);
     SpartaFs fs(disk.image());
     const std::uint32_t freeBefore = fs.freeSectors();

@@ -3,15 +3,17 @@
 
 #include <filesystem>
 
-#include "fs/engines.h"
 #include "fs/factory.h"
 #include "fs/sparta/sparta_fs.h"
+#include "fs/sparta/sparta_test_util.h"
 #include "image/disk_image.h"
+#include "support/error_of.h"
 #include "support/run_vorka.h"
 #include "support/sparta_check.h"
 
 namespace atr {
 namespace {
+using namespace test::sparta_util;
 
 std::filesystem::path spartaCorpus() {
     return test::corpusDirectory() / "atr-sparta";
@@ -127,13 +129,6 @@ TEST(SpartaCorpus, WritingNeverTakesASectorThatALiveDirectoryOwns) {
     EXPECT_EQ(test::checkSpartaDisk(image), std::vector<std::string>{});
 }
 
-const DirEntry& entryAt(const std::vector<DirEntry>& entries, const std::string& path) {
-    for (const DirEntry& entry : entries) {
-        if (entry.path == path) return entry;
-    }
-    throw std::runtime_error("no entry " + path);
-}
-
 TEST(SpartaCorpus, TreeSizesAndDates) {
     SKIP_WITHOUT_CORPUS();
     DiskImage image = loadCorpusImage("bwdos130_a_ed.atr");
@@ -166,25 +161,66 @@ TEST(SpartaCorpus, DeletedEntriesWithReusedMapsAreDamaged) {
     EXPECT_EQ(deleted.time.year, 2020);
 }
 
-// This disk's root header claims 4071 bytes but its map lists one 256-byte sector.
-TEST(SpartaCorpus, RootLongerThanItsSectorsIsRefused) {
+// Every live file reads as the plain reader reads it.
+void expectFilesLikeThePlainReader(const DiskImage& image, const FileSystem& fs) {
+    const auto expected = test::readSpartaFiles(image);
+    const auto listed = fs.listDirectory(false);
+    ASSERT_EQ(listed.size(), expected.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].path, expected[i].path);
+        if (!listed[i].isDirectory) {
+            EXPECT_EQ(fs.readFile(listed[i]), expected[i].contents);
+        }
+    }
+}
+
+// This disk's root header claims 4071 bytes but its map lists one 256-byte sector, in which the
+// entries end. The root is read up to that end, with a warning; the next change of the root
+// writes the header right.
+TEST(SpartaCorpus, RootLongerThanItsMapIsReadToItsEndMark) {
     SKIP_WITHOUT_CORPUS();
     DiskImage image = loadCorpusImage("sdx_5760sec_dd.atr");
     const auto fs = openFileSystem(image);
     EXPECT_EQ(fs->dosName(), "SpartaDOS 2.x/3.x file system");
-    try {
-        fs->listDirectory(false);
-        FAIL() << "listing succeeded";
-    } catch (const AtrError& error) {
-        EXPECT_STREQ(error.what(), "file is shorter than its directory entry");
-    }
+    EXPECT_EQ(fs->openWarnings,
+              std::vector<std::string>{"root directory: its header says 4071 bytes, its sector map "
+                                       "holds 256; read up to its end mark"});
+    EXPECT_EQ(pathsOf(fs->listDirectory(true)),
+              (std::vector<std::string>{"MODPLAY2.OBX", "BRAIN.MOD", "DYKTA.MOD", "POPCORN.MOD",
+                                        "XRAY.MOD", "PARAMSTR.OBX", "MODPLAY5.OBX"}));
+    expectFilesLikeThePlainReader(image, *fs);
+    EXPECT_EQ(
+        test::checkSpartaDisk(image),
+        std::vector<std::string>{"root directory: header says 4071 bytes, the map holds 256"});
+
+    fs->renameFile(entryAt(fs->listDirectory(false), "XRAY.MOD"), "X.MOD");
+    EXPECT_EQ(test::checkSpartaDisk(image), std::vector<std::string>{});
+    EXPECT_EQ(le24(image.sector(8).data() + 3), 8u * 23u);  // header and 7 entries
+    const auto again = openFileSystem(image);
+    EXPECT_TRUE(again->openWarnings.empty());
+    expectFilesLikeThePlainReader(image, *again);
 }
 
-// Byte 7 of this disk's boot sector is 0x40, so the SpartaDOS test does not take it.
-TEST(SpartaCorpus, BootSectorWithoutSignatureIsNotSparta) {
+// SpartaDOS X on 512-byte sectors: byte 7 of the boot sector is 0x40 there. It is read; changes
+// are refused.
+TEST(SpartaCorpus, SpartaDosXWith512ByteSectorsIsRead) {
     SKIP_WITHOUT_CORPUS();
     DiskImage image = loadCorpusImage("sdx_512byte_sectors.atr");
-    EXPECT_EQ(trySpartaFs(image), nullptr);
+    const auto fs = openFileSystem(image);
+    ASSERT_NE(dynamic_cast<SpartaFs*>(fs.get()), nullptr);
+    EXPECT_EQ(fs->dosName(), "SpartaDOS X file system");
+    EXPECT_EQ(fs->volumeName(), "EPI");
+    EXPECT_EQ(fs->freeSectors(), 674u);
+    EXPECT_TRUE(fs->isReadOnly());
+    const auto entries = fs->listDirectory(false);
+    EXPECT_EQ(pathsOf(entries), (std::vector<std::string>{"FOO", "FOO\\HELLOW.COM", "SD32G.ARC"}));
+    EXPECT_EQ(entryAt(entries, "SD32G.ARC").size, 18615u);
+    expectFilesLikeThePlainReader(image, *fs);
+    EXPECT_EQ(test::checkSpartaDisk(image), std::vector<std::string>{});
+    const Bytes before = image.data;
+    EXPECT_EQ(test::errorOf([&] { fs->deleteFile(entryAt(entries, "SD32G.ARC")); }),
+              "SpartaDOS disks with 512-byte sectors are read-only");
+    EXPECT_EQ(image.data, before);
 }
 
 }  // namespace

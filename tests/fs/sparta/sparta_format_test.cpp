@@ -5,8 +5,8 @@
 #include "fs/factory.h"
 #include "fs/sparta/sparta_fs.h"
 #include "image/disk_image.h"
+#include "support/pattern_bytes.h"
 #include "support/sparta_check.h"
-#include "support/xex_builder.h"
 
 namespace atr::test {
 namespace {

@@ -12,11 +12,14 @@
 #include <set>
 
 #include "fs/sparta/sparta_fs.h"
+#include "support/error_of.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 
 namespace atr {
 namespace {
+
+using test::errorOf;
 
 const char* const fileNames[] = {"A", "B.COM", "DATA.DAT", "GAME.XEX", "X1", "Z.DOS", "D1"};
 const char* const directoryNames[] = {"D1", "D2", "SUB", "GAMES", "A"};
@@ -115,18 +118,14 @@ private:
     // Runs an operation that may fail with one of `allowed`; "disk full" may leave the image
     // half changed (the driver saves nothing then), every other refusal must leave it unchanged.
     bool attempt(const std::function<void()>& operation, std::set<std::string> allowed) {
-        try {
-            operation();
-            return true;
-        } catch (const AtrError& error) {
-            const std::string message = error.what();
-            EXPECT_TRUE(allowed.count(message)) << lastAction_ << ": " << message;
-            if (message != "disk full") {
-                EXPECT_TRUE(image_.data == snapshot_) << lastAction_;
-            }
-            image_.data = snapshot_;
-            return false;
+        const std::string message = errorOf(operation);
+        if (message == "no error") return true;
+        EXPECT_TRUE(allowed.count(message)) << lastAction_ << ": " << message;
+        if (message != "disk full") {
+            EXPECT_TRUE(image_.data == snapshot_) << lastAction_;
         }
+        image_.data = snapshot_;
+        return false;
     }
 
     void writeStep() {

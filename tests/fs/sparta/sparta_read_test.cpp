@@ -5,7 +5,9 @@
 
 #include "fs/engines.h"
 #include "fs/sparta/sparta_fs.h"
+#include "fs/sparta/sparta_test_util.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 
@@ -13,22 +15,10 @@ namespace atr {
 namespace {
 
 using test::errorOf;
+using test::patternBytes;
 
 using test::SpartaBuilder;
-
-Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
-    return bytes;
-}
-
-const DirEntry& entryAt(const std::vector<DirEntry>& entries, const std::string& path) {
-    for (const DirEntry& entry : entries) {
-        if (entry.path == path) return entry;
-    }
-    throw std::runtime_error("no entry " + path);
-}
+using namespace test::sparta_util;
 
 TEST(SpartaRead, FactoryTestAndVersionNames) {
     struct Case {
@@ -74,9 +64,9 @@ TEST(SpartaRead, VolumeNameFreeCountAndSectorSize) {
 
 TEST(SpartaRead, ListsTheTreeDepthFirstWithItsFields) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("FIRST.COM", pattern(300), {1994, 3, 7, 9, 5, 30});
+    disk.addFile("FIRST.COM", patternBytes(300), {1994, 3, 7, 9, 5, 30});
     const std::uint32_t toolsMap = disk.addDirectory("TOOLS", {2001, 12, 31, 23, 59, 58});
-    disk.addFile("TOOLS\\EDIT.COM", pattern(62 * 128 + 1), {}, 0x0F);
+    disk.addFile("TOOLS\\EDIT.COM", patternBytes(62 * 128 + 1), {}, 0x0F);
     disk.addFile("LAST", {});
     SpartaFs fs(disk.image());
     const auto entries = fs.listDirectory(false);
@@ -108,7 +98,7 @@ TEST(SpartaRead, ListsTheTreeDepthFirstWithItsFields) {
     EXPECT_EQ(edit.sectorCount, 63u + 2u);  // one byte past a full map needs a second map
     EXPECT_EQ(edit.dirLocation, toolsMap);
     EXPECT_EQ(edit.entryIndex, 1u);
-    EXPECT_EQ(fs.readFile(edit), pattern(62 * 128 + 1));
+    EXPECT_EQ(fs.readFile(edit), patternBytes(62 * 128 + 1));
 
     EXPECT_EQ(entries[3].time.year, 0);
     EXPECT_EQ(entries[3].sectorCount, 1u);
@@ -118,12 +108,12 @@ TEST(SpartaRead, ListsTheTreeDepthFirstWithItsFields) {
 
 TEST(SpartaRead, StatusBitsDecideLiveDeletedAndEmpty) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("LIVE", pattern(10));
-    disk.addFile("BOTH", pattern(10), {}, 0x18);
-    disk.addFile("GONE", pattern(10), {}, 0x10);
-    disk.addFile("EMPTY", pattern(10), {}, 0x04);
-    disk.addFile("DELDIR", pattern(10), {}, 0x31);
-    disk.addFile("AFTEREND", pattern(10));
+    disk.addFile("LIVE", patternBytes(10));
+    disk.addFile("BOTH", patternBytes(10), {}, 0x18);
+    disk.addFile("GONE", patternBytes(10), {}, 0x10);
+    disk.addFile("EMPTY", patternBytes(10), {}, 0x04);
+    disk.addFile("DELDIR", patternBytes(10), {}, 0x31);
+    disk.addFile("AFTEREND", patternBytes(10));
     disk.patchEntry("AFTEREND", 0, {0x00});  // a status byte of 0 ends the directory
     SpartaFs fs(disk.image());
     std::vector<std::string> live;
@@ -140,7 +130,7 @@ TEST(SpartaRead, StatusBitsDecideLiveDeletedAndEmpty) {
     EXPECT_FALSE(deletedDirectory.isDirectory);
     EXPECT_FALSE(deletedDirectory.isLocked);
     // A deleted file whose sectors are untouched still reads.
-    EXPECT_EQ(fs.readFile(entryAt(all, "GONE")), pattern(10));
+    EXPECT_EQ(fs.readFile(entryAt(all, "GONE")), patternBytes(10));
 }
 
 TEST(SpartaRead, DatesAreTakenOnlyWhenMonthAndDayAreValid) {
@@ -159,7 +149,7 @@ TEST(SpartaRead, DatesAreTakenOnlyWhenMonthAndDayAreValid) {
         {1, 13, 94, 1, 1, 1, {0, 0, 0, 0, 0, 0}},
     };
     SpartaBuilder disk(128, 720);
-    disk.addFile("DATED", pattern(1));
+    disk.addFile("DATED", patternBytes(1));
     SpartaFs fs(disk.image());
     for (const Case& c : cases) {
         disk.patchEntry("DATED", 17, {c.day, c.month, c.year, c.hour, c.minute, c.second});
@@ -174,7 +164,7 @@ TEST(SpartaRead, DatesAreTakenOnlyWhenMonthAndDayAreValid) {
 TEST(SpartaRead, HolesReadAsZerosOnBothSectorSizes) {
     for (const std::uint16_t size : {128, 256}) {
         SpartaBuilder disk(size, 720);
-        Bytes contents = pattern(size * 3 + 5);
+        Bytes contents = patternBytes(size * 3 + 5);
         std::fill_n(contents.begin() + size, size, 0);
         disk.addFile("HOLE", contents, {}, 0x08, {1});
         SpartaFs fs(disk.image());
@@ -186,13 +176,13 @@ TEST(SpartaRead, HolesReadAsZerosOnBothSectorSizes) {
 
 TEST(SpartaRead, SizeAgainstMapLength) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("LONGMAP", pattern(400));
-    disk.addFile("SHORTMAP", pattern(200));
+    disk.addFile("LONGMAP", patternBytes(400));
+    disk.addFile("SHORTMAP", patternBytes(200));
     disk.patchEntry("LONGMAP", 3, {100, 0, 0});       // the map lists 4 sectors, the size needs 1
     disk.patchEntry("SHORTMAP", 3, {0x2D, 0x01, 0});  // 301 bytes need 3 sectors, the map has 2
     SpartaFs fs(disk.image());
     const auto entries = fs.listDirectory(false);
-    EXPECT_EQ(fs.readFile(entries[0]), pattern(100));
+    EXPECT_EQ(fs.readFile(entries[0]), patternBytes(100));
     EXPECT_FALSE(entries[1].isDamaged);
     EXPECT_EQ(errorOf([&] { fs.readFile(entries[1]); }),
               "file is shorter than its directory entry");
@@ -200,11 +190,11 @@ TEST(SpartaRead, SizeAgainstMapLength) {
 
 TEST(SpartaRead, DamagedMapsMarkTheEntryAndFailTheRead) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("LOOP", pattern(62 * 128 + 10));
-    disk.addFile("OFFDISK", pattern(200));
-    disk.addFile("BADDATA", pattern(200));
+    disk.addFile("LOOP", patternBytes(62 * 128 + 10));
+    disk.addFile("OFFDISK", patternBytes(200));
+    disk.addFile("BADDATA", patternBytes(200));
     disk.addDirectory("LOOPDIR");
-    disk.addFile("AFTER", pattern(5));
+    disk.addFile("AFTER", patternBytes(5));
     const auto loopMaps = disk.mapSectors("LOOP");
     putLe16(&disk.sector(loopMaps[1])[0], loopMaps[0]);  // the second map points back
     putLe16(&disk.sector(disk.mapSectors("OFFDISK")[0])[0], 721);
@@ -222,7 +212,7 @@ TEST(SpartaRead, DamagedMapsMarkTheEntryAndFailTheRead) {
     EXPECT_EQ(errorOf([&] { fs.readFile(entryAt(entries, "OFFDISK")); }), "damaged sector map");
     EXPECT_FALSE(entryAt(entries, "BADDATA").isDamaged);
     EXPECT_EQ(errorOf([&] { fs.readFile(entryAt(entries, "BADDATA")); }), "damaged sector map");
-    EXPECT_EQ(fs.readFile(entryAt(entries, "AFTER")), pattern(5));
+    EXPECT_EQ(fs.readFile(entryAt(entries, "AFTER")), patternBytes(5));
 }
 
 TEST(SpartaRead, DamagedDirectories) {
@@ -242,8 +232,8 @@ TEST(SpartaRead, DamagedDirectories) {
     for (const Case& c : cases) {
         SpartaBuilder disk(128, 720);
         disk.addDirectory("SUB");
-        disk.addFile("SUB\\INNER", pattern(3));
-        disk.addFile("NEXT", pattern(3));
+        disk.addFile("SUB\\INNER", patternBytes(3));
+        disk.addFile("NEXT", patternBytes(3));
         c.damage(disk);
         SpartaFs fs(disk.image());
         const auto entries = fs.listDirectory(false);
@@ -274,7 +264,7 @@ TEST(SpartaRead, ListsSixteenLevelsBelowTheRoot) {
         path += "\\D" + std::to_string(level);
         disk.addDirectory(path);
     }
-    disk.addFile(path + "\\HIDDEN", pattern(1));
+    disk.addFile(path + "\\HIDDEN", patternBytes(1));
     SpartaFs fs(disk.image());
     const auto entries = fs.listDirectory(false);
     ASSERT_EQ(entries.size(), 17u);
@@ -288,7 +278,7 @@ TEST(SpartaRead, DirectoriesLinkedInCirclesAreEnteredOnce) {
     SpartaBuilder disk(128, 720);
     disk.addDirectory("A");
     disk.addDirectory("A\\B");
-    disk.addFile("A\\B\\F", pattern(1));
+    disk.addFile("A\\B\\F", patternBytes(1));
     disk.addDirectory("SELF");
     // B links back to A (a loop), and SELF to itself.
     disk.patchEntry("A\\B\\F", 0, {0x28});
@@ -328,7 +318,7 @@ TEST(SpartaRead, CrossLinkedDirectoriesCannotMultiplyTheListing) {
 // A map naming sectors 1-3 of a 256-byte disk, which hold only 128 bytes, reads what they hold.
 TEST(SpartaRead, ShortBootSectorsInAMapStayInRange) {
     SpartaBuilder disk(256, 720);
-    disk.addFile("BOOT", pattern(600));
+    disk.addFile("BOOT", patternBytes(600));
     const auto map = disk.mapSectors("BOOT")[0];
     putLe16(&disk.sector(map)[4], 1);
     putLe16(&disk.sector(1)[9], 2);  // and a root map in a short sector

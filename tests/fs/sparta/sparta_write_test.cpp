@@ -6,6 +6,7 @@
 
 #include "fs/sparta/sparta_fs.h"
 #include "support/error_of.h"
+#include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
 
@@ -13,17 +14,11 @@ namespace atr {
 namespace {
 
 using test::errorOf;
+using test::patternBytes;
 
 using test::SpartaBuilder;
 
 const std::vector<std::string> consistent;
-
-Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 13 + i / 241);
-    return bytes;
-}
 
 const fileTime someTime{1994, 3, 7, 9, 5, 30};
 
@@ -58,7 +53,8 @@ TEST(SpartaWrite, FilesRoundTripAcrossMapBoundaries) {
         const std::vector<std::size_t> lengths = {
             0, 1, size, perMap * size, perMap * size + 1, 3 * perMap * size + 77};
         for (std::size_t i = 0; i < lengths.size(); ++i) {
-            fs.writeFile("", "F" + std::to_string(i) + ".DAT", pattern(lengths[i], i), someTime);
+            fs.writeFile("", "F" + std::to_string(i) + ".DAT", patternBytes(lengths[i], i),
+                         someTime);
             ASSERT_EQ(test::checkSpartaDisk(disk.image()), consistent) << size << " " << i;
         }
         DiskImage reloaded;
@@ -71,7 +67,7 @@ TEST(SpartaWrite, FilesRoundTripAcrossMapBoundaries) {
             const std::size_t maps = std::max<std::size_t>(1, (data + perMap - 1) / perMap);
             EXPECT_EQ(entries[i].size, lengths[i]);
             EXPECT_EQ(entries[i].sectorCount, data + maps) << size << " " << lengths[i];
-            EXPECT_EQ(again.readFile(entries[i]), pattern(lengths[i], i));
+            EXPECT_EQ(again.readFile(entries[i]), patternBytes(lengths[i], i));
             EXPECT_EQ(entries[i].time.year, 1994);
             EXPECT_EQ(entries[i].time.second, 30);
         }
@@ -83,7 +79,7 @@ TEST(SpartaWrite, MapsTakeTheLowestFreeSectorsThenData) {
     SpartaBuilder disk(128, 720);
     disk.setFree(8, false);
     SpartaFs fs(disk.image());
-    fs.writeFile("", "A", pattern(3 * 128), {});
+    fs.writeFile("", "A", patternBytes(3 * 128), {});
     EXPECT_EQ(entryAt(fs, "A").firstSector, 7u);
     const Bytes map(disk.sector(7).begin(), disk.sector(7).begin() + 12);
     EXPECT_EQ(map, (Bytes{0, 0, 0, 0, 9, 0, 10, 0, 11, 0, 0, 0}));
@@ -92,8 +88,8 @@ TEST(SpartaWrite, MapsTakeTheLowestFreeSectorsThenData) {
 TEST(SpartaWrite, NewEntriesGetStatusSizeNameAndDate) {
     SpartaBuilder disk(128, 720);
     SpartaFs fs(disk.image());
-    fs.writeFile("", "GAME.COM", pattern(300), {2024, 2, 29, 23, 58, 59});
-    fs.writeFile("", "NODATE", pattern(1), {});
+    fs.writeFile("", "GAME.COM", patternBytes(300), {2024, 2, 29, 23, 58, 59});
+    fs.writeFile("", "NODATE", patternBytes(1), {});
     const Bytes game = rawEntry(fs, entryAt(fs, "GAME.COM"));
     EXPECT_EQ(game, (Bytes{0x08, static_cast<std::uint8_t>(entryAt(fs, "GAME.COM").firstSector),
                            0,    44,
@@ -133,13 +129,13 @@ TEST(SpartaWrite, EmptyFileNeedsThreeFreeSectors) {
 TEST(SpartaWrite, ReplacingAppendsTheNewEntryAfterTheLastUsedOne) {
     SpartaBuilder disk(128, 720);
     SpartaFs fs(disk.image());
-    fs.writeFile("", "A.COM", pattern(500, 1), {});
-    fs.writeFile("", "B.COM", pattern(10, 2), {});
+    fs.writeFile("", "A.COM", patternBytes(500, 1), {});
+    fs.writeFile("", "B.COM", patternBytes(10, 2), {});
     const std::uint32_t freeBefore = fs.freeSectors();
-    fs.writeFile("", "A.COM", pattern(200, 3), {});
+    fs.writeFile("", "A.COM", patternBytes(200, 3), {});
     EXPECT_EQ(pathsOf(fs), (std::vector<std::string>{"B.COM", "A.COM"}));
     EXPECT_EQ(entryAt(fs, "A.COM").entryIndex, 3u);
-    EXPECT_EQ(fs.readFile(entryAt(fs, "A.COM")), pattern(200, 3));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "A.COM")), patternBytes(200, 3));
     EXPECT_EQ(entryAt(fs, "A.COM", true).entryIndex, 1u);
     EXPECT_EQ(fs.freeSectors(), freeBefore + 2);  // 4 data sectors became 2
     EXPECT_EQ(test::checkSpartaDisk(disk.image()), consistent);
@@ -147,7 +143,7 @@ TEST(SpartaWrite, ReplacingAppendsTheNewEntryAfterTheLastUsedOne) {
 
 TEST(SpartaWrite, RefusesToReplaceLockedFilesAndDirectories) {
     SpartaBuilder disk(128, 720);
-    disk.addFile("LOCKED.COM", pattern(10), {}, 0x09);
+    disk.addFile("LOCKED.COM", patternBytes(10), {}, 0x09);
     disk.addDirectory("TOOLS");
     SpartaFs fs(disk.image());
     const Bytes before = disk.atrBytes();
@@ -169,17 +165,18 @@ TEST(SpartaWrite, DosFilePointerFollowsTheDosFile) {
     SpartaFs fs(disk.image());
     const auto dosField = [&] { return le16(&disk.sector(1)[40]); };
     disk.setDosFile(600);  // points nowhere
-    fs.writeFile("SUB", "X32G.DOS", pattern(100), {});
+    fs.writeFile("SUB", "X32G.DOS", patternBytes(100), {});
     EXPECT_EQ(dosField(), 600u);
-    fs.writeFile("", "README.TXT", pattern(100), {});
+    fs.writeFile("", "README.TXT", patternBytes(100), {});
     EXPECT_EQ(dosField(), 600u);
-    fs.writeFile("", "X32G.DOS", pattern(100), {});
+    fs.writeFile("", "X32G.DOS", patternBytes(100), {});
     const std::uint32_t first = entryAt(fs, "X32G.DOS").firstSector;
     EXPECT_EQ(dosField(), first);
-    fs.writeFile("", "OTHER.DOS", pattern(100), {});  // the field names a live file already
+    fs.writeFile("", "OTHER.DOS", patternBytes(100), {});  // the field names a live file already
     EXPECT_EQ(dosField(), first);
-    fs.deleteFile(entryAt(fs, "README.TXT"));         // frees sectors below the DOS file's
-    fs.writeFile("", "X32G.DOS", pattern(3000), {});  // replacing the DOS file keeps the boot on it
+    fs.deleteFile(entryAt(fs, "README.TXT"));  // frees sectors below the DOS file's
+    fs.writeFile("", "X32G.DOS", patternBytes(3000),
+                 {});  // replacing the DOS file keeps the boot on it
     EXPECT_LT(entryAt(fs, "X32G.DOS").firstSector, first);
     EXPECT_EQ(dosField(), entryAt(fs, "X32G.DOS").firstSector);
     const DirEntry dosFile = entryAt(fs, "X32G.DOS");
@@ -192,7 +189,7 @@ TEST(SpartaWrite, MakeDirectoryWritesHeaderAndEntry) {
     SpartaFs fs(disk.image());
     fs.makeDirectory("", "GAMES", someTime);
     fs.makeDirectory("GAMES", "SHOOT", someTime);
-    fs.writeFile("GAMES\\SHOOT", "ZAP.XEX", pattern(1000), someTime);
+    fs.writeFile("GAMES\\SHOOT", "ZAP.XEX", patternBytes(1000), someTime);
     EXPECT_EQ(pathsOf(fs),
               (std::vector<std::string>{"GAMES", "GAMES\\SHOOT", "GAMES\\SHOOT\\ZAP.XEX"}));
     const DirEntry games = entryAt(fs, "GAMES");
@@ -239,11 +236,11 @@ TEST(SpartaWrite, DirectoryGrowsByTheLowestFreeSectorAndKeepsIt) {
     SpartaFs fs(disk.image());
     // 128 bytes hold the header and 4 entries; F0-F3 take sectors 7-14 (map and data each).
     for (int i = 0; i < 4; ++i)
-        fs.writeFile("", "F" + std::to_string(i), pattern(10), {});
-    fs.writeFile("", "F4", pattern(10), {});  // takes 15 and 16; the root grows into 17
+        fs.writeFile("", "F" + std::to_string(i), patternBytes(10), {});
+    fs.writeFile("", "F4", patternBytes(10), {});  // takes 15 and 16; the root grows into 17
     EXPECT_EQ(le16(&disk.sector(5)[4]), 6u);
     EXPECT_EQ(le16(&disk.sector(5)[6]), 17u);
-    EXPECT_EQ(fs.readFile(entryAt(fs, "F4")), pattern(10));
+    EXPECT_EQ(fs.readFile(entryAt(fs, "F4")), patternBytes(10));
     for (int i = 0; i < 5; ++i)
         fs.deleteFile(entryAt(fs, "F" + std::to_string(i)));
     fs.clearFreeSpace();
@@ -274,7 +271,7 @@ TEST(SpartaWrite, FullDirectoryIsRefusedBeforeAnyChange) {
         disk.addFile("BIG\\G" + std::to_string(i), {}, {}, 0x10);
     SpartaFs fs(disk.image());
     const Bytes before = disk.atrBytes();
-    EXPECT_EQ(errorOf([&] { fs.writeFile("BIG", "NEW", pattern(10), {}); }), "directory full");
+    EXPECT_EQ(errorOf([&] { fs.writeFile("BIG", "NEW", patternBytes(10), {}); }), "directory full");
     EXPECT_EQ(errorOf([&] { fs.makeDirectory("BIG", "NEW", {}); }), "directory full");
     EXPECT_EQ(disk.atrBytes(), before);
     EXPECT_EQ(fs.listDirectory(true).size(), static_cast<std::size_t>(entries + 1));
@@ -298,9 +295,9 @@ TEST(SpartaWrite, NeverAllocatesASectorAMapCannotHold) {
     }
     putLe16(&boot[13], 471);
     SpartaFs fs(image);
-    fs.writeFile("", "SMALL", pattern(3 * 128), {});  // takes 65530-65533
-    EXPECT_EQ(fs.readFile(entryAt(fs, "SMALL")), pattern(3 * 128));
-    EXPECT_EQ(errorOf([&] { fs.writeFile("", "BIG", pattern(10 * 128), {}); }), "disk full");
+    fs.writeFile("", "SMALL", patternBytes(3 * 128), {});  // takes 65530-65533
+    EXPECT_EQ(fs.readFile(entryAt(fs, "SMALL")), patternBytes(3 * 128));
+    EXPECT_EQ(errorOf([&] { fs.writeFile("", "BIG", patternBytes(10 * 128), {}); }), "disk full");
 }
 
 }  // namespace
