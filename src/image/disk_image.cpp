@@ -52,13 +52,28 @@ bool keepsDeclaredSize(DiskImage& image, std::size_t declared) {
     return false;
 }
 
-void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
-    image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
-    image.data.assign(bytes.begin() + DiskImage::headerSize, bytes.end());
+// The header is in place and `data` holds the body that followed it.
+void applyAtrSize(DiskImage& image) {
     const std::size_t declared =
         (static_cast<std::size_t>(le16(&image.header[2])) + 65536u * image.header[6]) * 16u;
     if (declared != 0 && keepsDeclaredSize(image, declared)) image.data.resize(declared, 0);
     image.applyGeometry();
+}
+
+void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
+    image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
+    image.data.assign(bytes.begin() + DiskImage::headerSize, bytes.end());
+    applyAtrSize(image);
+}
+
+// The same for a file read whole: its buffer becomes `data`, so that a large image is held
+// once rather than twice while loading.
+void loadAtrFile(DiskImage& image, Bytes&& file) {
+    const auto bodyStart = file.begin() + DiskImage::headerSize;
+    image.header.assign(file.begin(), bodyStart);
+    file.erase(file.begin(), bodyStart);
+    image.data = std::move(file);
+    applyAtrSize(image);
 }
 
 // The file name's extension in lower case, for the formats without a signature.
@@ -124,12 +139,15 @@ void writeImageFile(const std::filesystem::path& path, std::span<const std::uint
 }  // namespace
 
 void DiskImage::loadFile(const std::filesystem::path& path) {
-    const auto bytes = host::readWholeFile(path, std::numeric_limits<std::uint64_t>::max());
+    auto bytes = host::readWholeFile(path, std::numeric_limits<std::uint64_t>::max());
     if (!bytes) throw AtrError("cannot open image file");
-    loadBytes(*bytes, path);
+    // No other format's signature can match bytes that start as an ATR file does.
+    if (!hasAtrSignature(*bytes)) return loadBytes(*bytes, path);
+    forgetLoadedState();
+    loadAtrFile(*this, std::move(*bytes));
 }
 
-void DiskImage::loadBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& name) {
+void DiskImage::forgetLoadedState() {
     sourceKind = ImageKind::Atr;
     tapeFiles.clear();
     turboBlocks.clear();
@@ -137,6 +155,10 @@ void DiskImage::loadBytes(std::span<const std::uint8_t> bytes, const std::filesy
     fullSizeBootSectors = false;
     loadWarnings.clear();
     protection = DroppedProtection{};
+}
+
+void DiskImage::loadBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& name) {
+    forgetLoadedState();
     const std::string extension = lowerExtension(name);
     for (const ImageFormat& format : formatsInOrder) {
         const bool matches = format.hasSignature != nullptr ? format.hasSignature(bytes)

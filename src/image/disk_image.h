@@ -107,6 +107,8 @@ private:
     };
 
     Bytes headerForData() const;
+    // Back to the state of a new image before one is loaded (the sectors are replaced anyway).
+    void forgetLoadedState();
 
     CheckpointLink checkpoint_;
 };
