@@ -17,8 +17,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # A short run of each fuzz target (15 s each, 3 minutes in all), where clang can be had: the
 # fuzzing build needs clang and its libFuzzer runtime, which only root can install. The disks
-# that the engines' successful changes leave are not judged here until the engines refuse
-# changes to damaged disks (VORKA_FUZZ_CHECKS=0); scripts/fuzz.sh judges them by default.
+# that the engines' successful changes leave are judged by scripts/fuzz.sh, not in this short
+# run (VORKA_FUZZ_CHECKS=0), which looks for crashes and errors.
 if scripts/install-deps.sh fuzz && command -v clang++ >/dev/null 2>&1; then
     VORKA_FUZZ_CHECKS=${VORKA_FUZZ_CHECKS:-0} scripts/fuzz.sh 15
 else
