@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs with apt-get the Debian packages the build needs, when missing and running as root.
-# Usage: scripts/install-deps.sh [test|windows]   ("test" adds what the test suite needs,
-# "windows" what the cross build of vorka.exe and its tests under Wine need)
+# Usage: scripts/install-deps.sh [test|fuzz|windows]   ("test" adds what the test suite needs,
+# "fuzz" what the libFuzzer targets need: clang and its fuzzer runtime, "windows" what the cross
+# build of vorka.exe and its tests under Wine need)
 set -eu
 packages="cmake g++ cc65 libncurses-dev libsimpleini-dev nlohmann-json3-dev"
 case "${1:-}" in
     test) packages="$packages libgtest-dev" ;;
+    fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     windows) packages="cmake cc65 g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev wine wine64" ;;
 esac
 missing=""

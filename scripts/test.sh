@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds vorka and its tests twice (plain and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds, then the Windows build of them under Wine.
+# and runs every test in both builds, then the Windows build of them under Wine, then fuzzes
+# every fuzz target briefly (clang, libFuzzer).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -16,3 +17,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
 
 scripts/test-windows.sh
+
+# A short run of each fuzz target (15 s each, 3 minutes in all), where clang can be had: the
+# fuzzing build needs clang and its libFuzzer runtime, which only root can install. The disks
+# that the engines' successful changes leave are judged by scripts/fuzz.sh, not in this short
+# run (VORKA_FUZZ_CHECKS=0), which looks for crashes and errors.
+if scripts/install-deps.sh fuzz && command -v clang++ >/dev/null 2>&1; then
+    VORKA_FUZZ_CHECKS=${VORKA_FUZZ_CHECKS:-0} scripts/fuzz.sh 15
+else
+    echo "Fuzzing skipped: clang and libFuzzer are not installed"
+fi

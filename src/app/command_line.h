@@ -9,6 +9,7 @@
 #include "fs/file_system.h"
 #include "image/disk_image.h"
 #include "platform/host_path.h"
+#include "platform/image_lock.h"
 #include "templates/settings.h"
 
 namespace atr {
@@ -36,6 +37,8 @@ public:
     DiskImage image;
     std::unique_ptr<FileSystem> fileSystem;
     bool imageLoaded = false;
+    bool changesImage = false;  // a command may change the image: hold its lock
+    host::ImageLock imageLock;
     bool modified = false;                  // saved at the end of the run
     std::string currentDirectory;           // in-image directory of -p, normalised
     host::Path outputDirectory;             // host directory of -o
@@ -43,7 +46,8 @@ public:
     int errorCount = 0;
 
     // Loads the image and its engine on first need; a missing image is made from the default
-    // template only when createIfMissing, an empty file always.
+    // template only when createIfMissing, an empty file always. A run that changes the image
+    // locks it first.
     void ensureImageOpen(bool createIfMissing);
     bool imageIsMissingOrEmpty() const;
     // "Error: text" on standard error; counted, the run goes on.

@@ -109,10 +109,15 @@ int endRunWithError(CommandLine& commandLine, const std::string& message) {
 }
 
 int runCommands(CommandLine& commandLine) {
+    commandLine.changesImage =
+        std::any_of(commandLine.commands.begin(), commandLine.commands.end(), mayChangeImage);
     try {
         for (const Command& command : commandLine.commands)
             runCommand(commandLine, command);
-        if (commandLine.modified) commandLine.image.save(commandLine.imagePath);
+        if (commandLine.modified) {
+            commandLine.imageLock.allowReplacement();
+            commandLine.image.save(commandLine.imagePath);
+        }
     } catch (const std::exception& error) {
         // AtrError above all; anything else ends the run the same way rather than crashing.
         return endRunWithError(commandLine, error.what());

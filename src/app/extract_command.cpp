@@ -8,14 +8,11 @@
 #include "fs/names.h"
 #include "platform/console.h"
 #include "platform/host_path.h"
+#include "platform/output_tree.h"
 
 namespace atr {
 
 namespace {
-
-void createParentDirectory(const host::Path& hostPath) {
-    createHostDirectories(host::splitPath(hostPath).parent);
-}
 
 host::Path claimWithWarning(CommandLine& commandLine, const DirEntry& entry,
                             const host::Path& hostPath) {
@@ -32,22 +29,37 @@ std::optional<fileTime> entryDate(const DirEntry& entry) {
     return entry.time;
 }
 
+// Writes a file below the output directory, never through a link that lies there.
+void writeBelowOutput(const CommandLine& commandLine, const std::vector<host::Path>& levels,
+                      const host::Path& hostPath, const Bytes& bytes, const DirEntry& entry) {
+    const host::Path& output = commandLine.outputDirectory;
+    const host::TreeOutcome outcome = host::writeFileBelow(output, levels, bytes, entryDate(entry));
+    if (outcome.kind == host::TreeOutcome::Kind::Done) return;
+    std::string message = "cannot write " + host::displayText(hostPath);
+    if (outcome.kind == host::TreeOutcome::Kind::Link) {
+        message += ": " + host::displayText(joinHostLevels(output, levels, outcome.level + 1)) +
+                   " is a link";
+    }
+    throw AtrError(message);
+}
+
 // Writes one entry below the output directory: a directory is created, a file written with
 // its date.
 void extractEntry(CommandLine& commandLine, const DirEntry& entry, const std::string& baseDirectory,
                   bool labelDeleted) {
-    host::Path hostPath =
-        extractionHostPath(commandLine.outputDirectory, entry.path, baseDirectory);
+    std::vector<host::Path> levels = extractionLevels(entry.path, baseDirectory);
+    createHostDirectories(commandLine.outputDirectory);
     if (entry.isDirectory) {
-        createHostDirectories(hostPath);
+        // A level that cannot be made shows up at the first file written into it.
+        host::createDirectoriesBelow(commandLine.outputDirectory, levels);
         return;
     }
-    createParentDirectory(hostPath);
-    hostPath = claimWithWarning(commandLine, entry, hostPath);
+    const host::Path hostPath = claimWithWarning(
+        commandLine, entry,
+        extractionHostPath(commandLine.outputDirectory, entry.path, baseDirectory));
+    if (!levels.empty()) levels.back() = host::splitPath(hostPath).name;
     const Bytes bytes = commandLine.fileSystem->readFile(entry);
-    if (!writeHostFile(hostPath, bytes, entryDate(entry))) {
-        throw AtrError("cannot write " + host::displayText(hostPath));
-    }
+    writeBelowOutput(commandLine, levels, hostPath, bytes, entry);
     writeOut(formatText("extract%s %s -> %s (%zu bytes)\n", labelDeleted ? " deleted" : "",
                         entry.path.c_str(), host::displayText(hostPath).c_str(), bytes.size()));
 }

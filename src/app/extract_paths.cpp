@@ -43,22 +43,34 @@ std::string relativeImagePath(const std::string& entryPath, const std::string& b
 
 }  // namespace
 
-host::Path extractionHostPath(const host::Path& outputDirectory, const std::string& entryPath,
-                              const std::string& baseDirectory) {
+std::vector<host::Path> extractionLevels(const std::string& entryPath,
+                                         const std::string& baseDirectory) {
     const std::string relative = relativeImagePath(entryPath, baseDirectory);
-    host::Path hostPath = outputDirectory;
+    std::vector<host::Path> levels;
     std::size_t start = 0;
     while (start <= relative.size()) {
         std::size_t end = relative.find('\\', start);
         if (end == std::string::npos) end = relative.size();
         const std::string level = relative.substr(start, end - start);
         // An empty level would make the path absolute or collapse on the host anyway.
-        if (!level.empty()) {
-            hostPath = host::joinHostPath(hostPath, host::pathFromText(hostLevel(level)));
-        }
+        if (!level.empty()) levels.push_back(host::pathFromText(hostLevel(level)));
         start = end + 1;
     }
-    return hostPath;
+    return levels;
+}
+
+host::Path joinHostLevels(const host::Path& base, const std::vector<host::Path>& levels,
+                          std::size_t count) {
+    host::Path path = base;
+    for (std::size_t i = 0; i < count && i < levels.size(); ++i)
+        path = host::joinHostPath(path, levels[i]);
+    return path;
+}
+
+host::Path extractionHostPath(const host::Path& outputDirectory, const std::string& entryPath,
+                              const std::string& baseDirectory) {
+    const std::vector<host::Path> levels = extractionLevels(entryPath, baseDirectory);
+    return joinHostLevels(outputDirectory, levels, levels.size());
 }
 
 host::Path claimHostPath(std::set<host::Path>& written, const host::Path& hostPath) {

@@ -37,7 +37,7 @@ void writeAtrCopy(CommandLine& commandLine, const Command& command) {
     }
     const host::Path target = withAtrExtension(command.hostValue);
     const std::string shownTarget = host::displayText(target);
-    if (host::exists(target)) throw AtrError("file already exists: " + shownTarget);
+    if (host::nameTaken(target)) throw AtrError("file already exists: " + shownTarget);
     // A disk whose file system is unknown converts as well: the image is read without an engine
     // when no command has opened it (a missing or empty image is handled as everywhere).
     DiskImage unopened;

@@ -1,26 +1,21 @@
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-
 #include <algorithm>
 #include <thread>
 
 #include "platform/host_files.h"
+#include "platform/win32_io.h"
 
 namespace atr::host {
 
 namespace {
 
-// Others may read a file while we read or write it, but nobody may write it meanwhile.
-constexpr DWORD shareForReading = FILE_SHARE_READ;
+using win32::Handle;
 
-bool attributesOf(const Path& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+bool attributeData(const Path& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
     return ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != 0;
 }
 
 bool isDirectoryItem(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return win32::isDirectoryItem(attributes);
 }
 
 fileTime toFileTime(const SYSTEMTIME& parts) {
@@ -49,32 +44,30 @@ std::optional<std::vector<Path>> findNames(const Path& pattern) {
     return names;
 }
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (valid()) ::CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
+// Opens what the path finally names (links followed) to ask about it, without reading it and
+// without keeping anybody from anything.
+Handle openToInspect(const Path& path) {
+    return Handle(::CreateFileW(path.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
 
-private:
-    HANDLE handle_;
-};
+// A file on a disk, not a directory; devices ("NUL", "CON", "COM1") and pipes are none.
+bool isRegularHandle(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+           !isDirectoryItem(info.dwFileAttributes);
+}
 
-bool writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        // _write takes at most INT_MAX bytes at a time.
-        const unsigned chunk =
-            static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        const int written = ::_write(descriptor, bytes.data() + done, chunk);
-        if (written <= 0) return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
+FileRead readOpenFile(HANDLE file, std::uint64_t limit) {
+    if (!isRegularHandle(file)) return {ReadStatus::NotRegular, {}};
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0) return {ReadStatus::Failed, {}};
+    if (static_cast<std::uint64_t>(size.QuadPart) >= limit) return {ReadStatus::TooLarge, {}};
+    FileRead result{ReadStatus::Ok,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(size.QuadPart))};
+    if (!win32::readAll(file, result.bytes)) return {ReadStatus::Failed, {}};
+    return result;
 }
 
 }  // namespace
@@ -93,64 +86,61 @@ bool isFile(const Path& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !isDirectoryItem(attributes);
 }
 
+bool nameTaken(const Path& path) {
+    return win32::attributesOf(path).has_value();
+}
+
+bool isRegularFile(const Path& path) {
+    const Handle file = openToInspect(path);
+    return file.valid() && isRegularHandle(file.get());
+}
+
 std::optional<std::uint64_t> fileSize(const Path& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!attributesOf(path, data) || isDirectoryItem(data.dwFileAttributes)) return std::nullopt;
+    if (!attributeData(path, data) || isDirectoryItem(data.dwFileAttributes)) return std::nullopt;
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const Path& path, std::uint64_t limit) {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, shareForReading, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return std::nullopt;
-    LARGE_INTEGER size;
-    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
-        static_cast<std::uint64_t>(size.QuadPart) >= limit) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk =
-            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        DWORD got = 0;
-        if (!::ReadFile(file.get(), bytes.data() + done, chunk, &got, nullptr) || got == 0) {
-            return std::nullopt;
-        }
-        done += got;
-    }
-    return bytes;
+bool isReadOnlyFile(const Path& path) {
+    const auto attributes = win32::attributesOf(path);
+    if (!attributes || isDirectoryItem(*attributes)) return false;
+    if ((*attributes & FILE_ATTRIBUTE_READONLY) != 0) return true;
+    // A file whose access rights refuse this user; one that another program holds is not
+    // read-only (its replacement fails later, with its own message).
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !file.valid() && ::GetLastError() == ERROR_ACCESS_DENIED;
 }
 
-bool writeWholeFile(const Path& path, std::span<const std::uint8_t> bytes) {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, shareForReading, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk =
-            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) ||
-            written == 0) {
-            return false;
-        }
-        done += written;
+Path resolveLinks(const Path& path) {
+    const auto attributes = win32::attributesOf(path);
+    if (!attributes || !win32::isReparsePoint(*attributes)) return path;
+    // The system follows every link on the way (and bounds their number) when it opens a file.
+    const Handle file = openToInspect(path);
+    if (!file.valid()) return path;
+    std::wstring name(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            file.get(), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return path;
+        if (length < name.size()) return Path(name.substr(0, length));
+        name.assign(length + 1, L'\0');
     }
-    return true;
+    return path;
+}
+
+FileRead readRegularFile(const Path& path, std::uint64_t limit) {
+    const auto attributes = win32::attributesOf(path);
+    if (attributes && isDirectoryItem(*attributes)) return {ReadStatus::CannotOpen, {}};
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, win32::shareForReading, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return {ReadStatus::CannotOpen, {}};
+    return readOpenFile(file.get(), limit);
 }
 
 bool createDirectory(const Path& path) {
     return ::CreateDirectoryW(path.c_str(), nullptr) != 0;
-}
-
-bool removeFile(const Path& path) {
-    return ::DeleteFileW(path.c_str()) != 0;
-}
-
-bool renamePath(const Path& from, const Path& to) {
-    return ::MoveFileExW(from.c_str(), to.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 std::optional<std::vector<Path>> listDirectory(const Path& directory) {
@@ -163,7 +153,7 @@ std::vector<Path> matchWildcard(const Path& directory, const Path& pattern) {
 
 std::optional<fileTime> lastWriteTime(const Path& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!attributesOf(path, data)) return std::nullopt;
+    if (!attributeData(path, data)) return std::nullopt;
     FILETIME local;
     SYSTEMTIME parts;
     if (!::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
@@ -174,21 +164,9 @@ std::optional<fileTime> lastWriteTime(const Path& path) {
 }
 
 bool setLastWriteTime(const Path& path, const fileTime& localTime) {
-    SYSTEMTIME parts{};
-    parts.wYear = static_cast<WORD>(localTime.year);
-    parts.wMonth = static_cast<WORD>(localTime.month);
-    parts.wDay = static_cast<WORD>(localTime.day);
-    parts.wHour = static_cast<WORD>(localTime.hour);
-    parts.wMinute = static_cast<WORD>(localTime.minute);
-    parts.wSecond = static_cast<WORD>(localTime.second);
-    FILETIME local;
-    FILETIME universal;
-    if (!::SystemTimeToFileTime(&parts, &local) || !::LocalFileTimeToFileTime(&local, &universal)) {
-        return false;
-    }
-    Handle file(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, shareForReading, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file.valid() && ::SetFileTime(file.get(), nullptr, nullptr, &universal) != 0;
+    const Handle file(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, win32::shareForReading,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.valid() && win32::setModificationTime(file.get(), localTime);
 }
 
 fileTime currentLocalTime() {
@@ -217,29 +195,6 @@ bool isInteractiveTerminal() {
 unsigned processorCount() {
     const unsigned count = std::thread::hardware_concurrency();
     return count == 0 ? 1 : count;
-}
-
-OutputFile::~OutputFile() {
-    if (descriptor_ >= 0) ::_close(descriptor_);
-}
-
-bool OutputFile::open(const Path& path) {
-    descriptor_ = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                           _S_IREAD | _S_IWRITE);
-    return descriptor_ >= 0;
-}
-
-bool OutputFile::write(std::span<const std::uint8_t> bytes) {
-    return descriptor_ >= 0 && writeAll(descriptor_, bytes);
-}
-
-bool OutputFile::close() {
-    if (descriptor_ < 0) return false;
-    // _commit is FlushFileBuffers: the bytes are on the disk before the rename.
-    const bool synced = ::_commit(descriptor_) == 0;
-    const bool closed = ::_close(descriptor_) == 0;
-    descriptor_ = -1;
-    return synced && closed;
 }
 
 }  // namespace atr::host

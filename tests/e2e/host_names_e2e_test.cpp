@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/held_file.h"
+#include "support/host_fixtures.h"
 #include "support/host_text.h"
 #include "support/image_run.h"
 
@@ -73,7 +74,7 @@ TEST_F(WindowsHostRun, NonAsciiAndLongNamesGoThroughTheAnsiCodePage) {
     save(Dos2Builder(Dos2Variant::MyDos));
     hostFile(u8"Grüße.txt", Bytes{5});
     const std::string output = argument(u8"Ausgabe\\Überlänge Verzeichnis mit einem langen Namen");
-    const RunResult result = run({"a.atr", "-a", "GR*.TXT", "-o=" + output, "-e", "*.TXT"});
+    const RunResult result = run({"a.atr", "-a", "GR*.TXT", "-o=" + output, "-e", "*.*"});
     // The system's ANSI code page (1252 under Wine) gives the narrow text: "ü" is $FC, "ß" $DF.
     EXPECT_EQ(result.out,
               "add Gr\xFC\xDF"
@@ -101,7 +102,7 @@ TEST_F(WindowsHostRun, AnImageThatAnotherProgramHoldsOpenStaysWhole) {
         EXPECT_EQ(result.exitCode, 1);
     }
     EXPECT_EQ(imageBytes(), before);
-    EXPECT_FALSE(std::filesystem::exists(dir / "a.atr.tmp"));
+    EXPECT_EQ(snapshotOf(dir.path()).size(), 2u);  // a.atr and x.com: no new version is left
     EXPECT_EQ(run({"a.atr", "-a", "x.com"}).exitCode, 0);
 }
 

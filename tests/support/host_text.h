@@ -8,6 +8,12 @@
 
 namespace atr::test {
 
+#ifdef _WIN32
+constexpr bool windowsHost = true;
+#else
+constexpr bool windowsHost = false;
+#endif
+
 // Paths the program builds get the host's separator: a path written here with "/" between
 // levels is printed with "\" on Windows.
 inline std::string hostText(std::string slashed) {

@@ -63,8 +63,8 @@ struct Pipe {
 
 }  // namespace
 
-RunResult runVorka(const std::vector<std::string>& arguments,
-                   const std::filesystem::path& workDir) {
+RunResult runVorka(const std::vector<std::string>& arguments, const std::filesystem::path& workDir,
+                   std::chrono::seconds limit) {
     const std::wstring program = std::filesystem::path(VORKA_BINARY).native();
     std::wstring commandLine = quoted(program);
     for (const std::string& argument : arguments)
@@ -89,10 +89,18 @@ RunResult runVorka(const std::vector<std::string>& arguments,
     err.closeWrite();
     if (!started) throw std::runtime_error("cannot start vorka");
     RunResult result;
+    std::thread outReader([&] { drain(out.read, result.out); });
     std::thread errReader([&] { drain(err.read, result.err); });
-    drain(out.read, result.out);
+    const DWORD waitMs = limit == std::chrono::seconds::zero()
+                             ? INFINITE
+                             : static_cast<DWORD>(limit.count() * 1000);
+    if (::WaitForSingleObject(process.hProcess, waitMs) == WAIT_TIMEOUT) {
+        // The exit code a killed run has on POSIX hosts, which the tests look for.
+        ::TerminateProcess(process.hProcess, 128 + 9);
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    outReader.join();
     errReader.join();
-    ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     ::GetExitCodeProcess(process.hProcess, &code);
     ::CloseHandle(process.hThread);

@@ -1,0 +1,78 @@
+#include "platform/file_replacement.h"
+#include "platform/host_files.h"
+#include "platform/win32_io.h"
+
+namespace atr::host {
+
+namespace {
+
+// The attributes of the old file that the new version takes over; read-only is refused before a
+// save, and the rest describe what the file is, not how the user marked it.
+constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+std::filesystem::path directoryOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+}
+
+HANDLE handleOf(NativeFile file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::filesystem::path& target, Replaces replaces)
+    : target_(replaces == Replaces::Nothing ? target : resolveLinks(target)), replaces_(replaces) {}
+
+FileReplacement::~FileReplacement() {
+    discard();
+}
+
+bool FileReplacement::open() {
+    const auto old = replaces_ == Replaces::Nothing ? std::nullopt : win32::attributesOf(target_);
+    replacesExisting_ = old.has_value();
+    const DWORD attributes = old && (*old & keptAttributes) != 0 ? (*old & keptAttributes)
+                                                                 : FILE_ATTRIBUTE_NORMAL;
+    const std::filesystem::path directory = directoryOf(target_);
+    Path name;
+    const HANDLE file = win32::createUnique(directory, target_.filename(), attributes, name);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    handle_ = reinterpret_cast<NativeFile>(file);
+    temporary_ = joinHostPath(directory, name);
+    return true;
+}
+
+bool FileReplacement::write(std::span<const std::uint8_t> bytes) {
+    return handle_ != noNativeFile && win32::writeAll(handleOf(handle_), bytes);
+}
+
+bool FileReplacement::close() {
+    if (handle_ == noNativeFile) return false;
+    const bool flushed = ::FlushFileBuffers(handleOf(handle_)) != 0;
+    const bool closed = ::CloseHandle(handleOf(handle_)) != 0;
+    handle_ = noNativeFile;
+    closed_ = flushed && closed;
+    return closed_;
+}
+
+bool FileReplacement::commit() {
+    if (!closed_ || temporary_.empty()) return false;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on any name that appeared meanwhile. A
+    // file that another program holds open cannot be replaced: the old one then stays.
+    const DWORD replace = replacesExisting_ ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (!::MoveFileExW(temporary_.c_str(), target_.c_str(), replace | MOVEFILE_WRITE_THROUGH)) {
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void FileReplacement::discard() {
+    if (handle_ != noNativeFile) ::CloseHandle(handleOf(handle_));
+    handle_ = noNativeFile;
+    if (!temporary_.empty()) ::DeleteFileW(temporary_.c_str());
+    temporary_.clear();
+}
+
+}  // namespace atr::host
