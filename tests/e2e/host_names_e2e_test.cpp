@@ -106,5 +106,18 @@ TEST_F(WindowsHostRun, AnImageThatAnotherProgramHoldsOpenStaysWhole) {
     EXPECT_EQ(run({"a.atr", "-a", "x.com"}).exitCode, 0);
 }
 
+TEST_F(WindowsHostRun, ADiskFileNamedLikeADeviceIsWrittenToAFile) {
+    Dos2Builder disk(Dos2Variant::MyDos);
+    disk.addFile("NUL", Bytes{1});
+    disk.addFile("GAME.COM", Bytes{3});
+    save(disk);
+    const RunResult result = run({"a.atr", "-o=out", "-e", "*.*"});
+    EXPECT_EQ(result.out,
+              "extract %4EUL -> out\\%4EUL (1 bytes)\n"
+              "extract GAME.COM -> out\\GAME.COM (1 bytes)\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readBytes(dir / "out" / "%4EUL"), Bytes{1});
+}
+
 }  // namespace
 }  // namespace atr::test
