@@ -78,7 +78,7 @@ public:
         small.save(image("dos2"));
         for (int i = 0; i < 100; ++i)
             host::replaceFile(root_ / "add" / formatText("H%03d.DAT", i),
-                                 fileContents(i < 40 ? 500 : 20000, i));
+                              fileContents(i < 40 ? 500 : 20000, i));
         for (int i = 0; i < 2000; ++i)
             small.save(root_ / "many" / formatText("D%04d.ATR", i));
     }

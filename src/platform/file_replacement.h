@@ -43,6 +43,8 @@ public:
     bool commit();
 
 private:
+    // Where the new version is made: the target's directory.
+    std::filesystem::path directory() const;
     void discard();
 
     std::filesystem::path target_;

@@ -7,16 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/host_files.h"
 #include "platform/posix_io.h"
 
 namespace atr::host {
 
 namespace {
-
-std::filesystem::path directoryOf(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
 
 bool changeOwner(int descriptor, uid_t owner, gid_t group) {
     return ::fchown(descriptor, owner, group) == 0;
@@ -66,22 +61,15 @@ void syncDirectory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::filesystem::path& target, Replaces replaces)
-    : target_(replaces == Replaces::Nothing ? target : resolveLinks(target)), replaces_(replaces) {}
-
-FileReplacement::~FileReplacement() {
-    discard();
-}
-
 bool FileReplacement::open() {
-    const std::filesystem::path directory = directoryOf(target_);
-    const int directoryDescriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::filesystem::path folder = directory();
+    const int directoryDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryDescriptor < 0) return false;
     std::string name;
     handle_ = posix::createUnique(directoryDescriptor, target_.filename().native(), name);
     ::close(directoryDescriptor);
     if (handle_ < 0) return false;
-    temporary_ = directory / name;
+    temporary_ = folder / name;
     if (replaces_ == Replaces::Nothing) return true;
     struct stat old;
     replacesExisting_ = ::stat(target_.c_str(), &old) == 0;
@@ -111,7 +99,7 @@ bool FileReplacement::commit() {
         return false;
     }
     temporary_.clear();
-    syncDirectory(directoryOf(target_));
+    syncDirectory(directory());
     return true;
 }
 

@@ -1,55 +1,39 @@
 #include "platform/file_replacement.h"
-#include "platform/host_files.h"
 #include "platform/win32_io.h"
 
 namespace atr::host {
 
 namespace {
 
-// The attributes of the old file that the new version takes over; read-only is refused before a
-// save, and the rest describe what the file is, not how the user marked it.
+// The marks of the old file that the new version takes over (a read-only one is refused before
+// any save).
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-std::filesystem::path directoryOf(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
-}
-
-HANDLE handleOf(NativeFile file) {
-    return reinterpret_cast<HANDLE>(file);
-}
-
 }  // namespace
-
-FileReplacement::FileReplacement(const std::filesystem::path& target, Replaces replaces)
-    : target_(replaces == Replaces::Nothing ? target : resolveLinks(target)), replaces_(replaces) {}
-
-FileReplacement::~FileReplacement() {
-    discard();
-}
 
 bool FileReplacement::open() {
     const auto old = replaces_ == Replaces::Nothing ? std::nullopt : win32::attributesOf(target_);
     replacesExisting_ = old.has_value();
-    const DWORD attributes = old && (*old & keptAttributes) != 0 ? (*old & keptAttributes)
-                                                                 : FILE_ATTRIBUTE_NORMAL;
-    const std::filesystem::path directory = directoryOf(target_);
+    const DWORD attributes =
+        old && (*old & keptAttributes) != 0 ? (*old & keptAttributes) : FILE_ATTRIBUTE_NORMAL;
+    const std::filesystem::path folder = directory();
     Path name;
-    const HANDLE file = win32::createUnique(directory, target_.filename(), attributes, name);
+    const HANDLE file = win32::createUnique(folder, target_.filename(), attributes, name);
     if (file == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<NativeFile>(file);
-    temporary_ = joinHostPath(directory, name);
+    temporary_ = joinHostPath(folder, name);
     return true;
 }
 
 bool FileReplacement::write(std::span<const std::uint8_t> bytes) {
-    return handle_ != noNativeFile && win32::writeAll(handleOf(handle_), bytes);
+    return handle_ != noNativeFile && win32::writeAll(win32::handleOf(handle_), bytes);
 }
 
 bool FileReplacement::close() {
     if (handle_ == noNativeFile) return false;
-    const bool flushed = ::FlushFileBuffers(handleOf(handle_)) != 0;
-    const bool closed = ::CloseHandle(handleOf(handle_)) != 0;
+    const bool flushed = ::FlushFileBuffers(win32::handleOf(handle_)) != 0;
+    const bool closed = ::CloseHandle(win32::handleOf(handle_)) != 0;
     handle_ = noNativeFile;
     closed_ = flushed && closed;
     return closed_;
@@ -69,7 +53,7 @@ bool FileReplacement::commit() {
 }
 
 void FileReplacement::discard() {
-    if (handle_ != noNativeFile) ::CloseHandle(handleOf(handle_));
+    if (handle_ != noNativeFile) ::CloseHandle(win32::handleOf(handle_));
     handle_ = noNativeFile;
     if (!temporary_.empty()) ::DeleteFileW(temporary_.c_str());
     temporary_.clear();

@@ -1,6 +1,7 @@
 #include "platform/host_path.h"
 
 #include <algorithm>
+#include <random>
 
 namespace atr::host {
 
@@ -44,6 +45,17 @@ Path insertIntoPath(const Path& path, std::size_t at, const std::string& text) {
     // The inserted text is ASCII: each byte is one character on every host.
     result.insert(at, Text(text.begin(), text.end()));
     return Path(result);
+}
+
+Path temporaryName(const Path& stem) {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device source;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string suffix = ".";
+    for (int i = 0; i < 6; ++i)
+        suffix += letters[pick(source)];
+    return insertIntoPath(stem, stem.native().size(), suffix + ".tmp");
 }
 
 std::size_t extensionPosition(const Path& path) {

@@ -33,6 +33,8 @@ Path joinHostPath(const Path& directory, const Path& name);
 
 // The path with text inserted before position `at` of its native string.
 Path insertIntoPath(const Path& path, std::size_t at, const std::string& text);
+// A fresh name "<stem>.XXXXXX.tmp" (six random letters and digits) for a temporary file.
+Path temporaryName(const Path& stem);
 // The position of the last "." after the last separator; the path's length when there is none.
 std::size_t extensionPosition(const Path& path);
 

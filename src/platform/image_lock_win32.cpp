@@ -12,10 +12,6 @@ constexpr int lockTries = 10;
 // image, so that other programs still read the image while a run holds it.
 constexpr DWORD lockByteHigh = 1;  // offset 4 GB
 
-HANDLE handleOf(NativeFile file) {
-    return reinterpret_cast<HANDLE>(file);
-}
-
 // Opened for reading, sharing everything, so the lock keeps nobody from opening the file.
 win32::Handle openShared(const std::filesystem::path& path) {
     return win32::Handle(::CreateFileW(path.c_str(), GENERIC_READ,
@@ -30,7 +26,7 @@ ImageLock::~ImageLock() {
 }
 
 void ImageLock::release() {
-    if (handle_ != noNativeFile) ::CloseHandle(handleOf(handle_));
+    if (handle_ != noNativeFile) ::CloseHandle(win32::handleOf(handle_));
     handle_ = noNativeFile;
 }
 

@@ -31,8 +31,7 @@ TreeOutcome createDirectoriesBelow(const std::filesystem::path& base,
 // name is created exclusively; an existing regular file is replaced by a new file put in its
 // place in one step; anything else at the name is left alone (Failed). The modification time is
 // set from `time` (local time) when given; a failure there is ignored.
-TreeOutcome writeFileBelow(const std::filesystem::path& base,
-                           const std::vector<Path>& levels,
+TreeOutcome writeFileBelow(const std::filesystem::path& base, const std::vector<Path>& levels,
                            std::span<const std::uint8_t> bytes,
                            const std::optional<fileTime>& time);
 

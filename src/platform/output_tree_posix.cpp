@@ -105,8 +105,7 @@ TreeOutcome createDirectoriesBelow(const std::filesystem::path& base,
     return openLevels(base, levels, levels.size(), directory);
 }
 
-TreeOutcome writeFileBelow(const std::filesystem::path& base,
-                           const std::vector<Path>& levels,
+TreeOutcome writeFileBelow(const std::filesystem::path& base, const std::vector<Path>& levels,
                            std::span<const std::uint8_t> bytes,
                            const std::optional<fileTime>& time) {
     if (levels.empty()) return {Kind::Failed, 0};

@@ -10,6 +10,7 @@
 
 #include "fs/file_time.h"
 #include "platform/host_path.h"
+#include "platform/native_file.h"
 
 namespace atr::host::win32 {
 
@@ -41,6 +42,10 @@ public:
 private:
     HANDLE handle_;
 };
+
+inline HANDLE handleOf(NativeFile file) {
+    return reinterpret_cast<HANDLE>(file);
+}
 
 // Others may read a file while we read or write it, but nobody may write it meanwhile.
 constexpr DWORD shareForReading = FILE_SHARE_READ;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <random>
 
 #include "platform/win32_io.h"
 
@@ -12,17 +11,6 @@ constexpr int uniqueNameTries = 100;
 
 // ReadFile and WriteFile take at most a DWORD of bytes at a time.
 constexpr std::size_t largestStep = std::size_t{1} << 30;
-
-std::wstring randomSuffix() {
-    static constexpr wchar_t letters[] =
-        L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device source;
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(letters) - 2);
-    std::wstring suffix;
-    for (int i = 0; i < 6; ++i)
-        suffix += letters[pick(source)];
-    return suffix;
-}
 
 }  // namespace
 
@@ -58,7 +46,7 @@ HANDLE createExclusive(const Path& path, DWORD attributes) {
 
 HANDLE createUnique(const Path& directory, const Path& stem, DWORD attributes, Path& name) {
     for (int attempt = 0; attempt < uniqueNameTries; ++attempt) {
-        const Path candidate = stem.native() + L"." + randomSuffix() + L".tmp";
+        const Path candidate = temporaryName(stem);
         const HANDLE file = createExclusive(joinHostPath(directory, candidate), attributes);
         if (file != INVALID_HANDLE_VALUE) {
             name = candidate;

@@ -36,7 +36,8 @@ protected:
 // --- extraction never writes outside the output directory --------------------------------------
 
 TEST_F(HostSafety, ExtractionDoesNotWriteThroughALinkAtTheFileName) {
-    if (windowsHost) GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_directories(dir / "out");
     writeBytes(dir / "victim.txt", Bytes{'o', 'l', 'd'});
     fs::create_symlink("../victim.txt", dir / "out" / "GAME.COM");
@@ -53,7 +54,8 @@ TEST_F(HostSafety, ExtractionDoesNotWriteThroughALinkAtTheFileName) {
 }
 
 TEST_F(HostSafety, ExtractionDoesNotEnterALinkedDirectory) {
-    if (windowsHost) GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_directories(dir / "out");
     fs::create_directories(outside());
     fs::create_directory_symlink("../outside", dir / "out" / "GAMES");
@@ -91,7 +93,8 @@ TEST_F(HostSafety, ExtractionOntoAPipeEndsWithAnError) {
 // --- the save ------------------------------------------------------------------------------
 
 TEST_F(HostSafety, TheSaveNeitherFollowsNorTakesOverATemporaryName) {
-    if (windowsHost) GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     writeBytes(dir / "victim.txt", Bytes{'o', 'l', 'd'});
     fs::create_symlink("victim.txt", dir / "a.atr.tmp");
     fs::create_directory(dir / "b");
@@ -129,7 +132,8 @@ TEST_F(HostSafety, ASecondChangingRunOnALockedImageFailsAndChangesNothing) {
 }
 
 TEST_F(HostSafety, ALinkedImageIsSavedInPlaceOfTheFileItNames) {
-    if (windowsHost) GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_directories(dir / "disks");
     fs::rename(dir / "a.atr", dir / "disks" / "real.atr");
     fs::create_symlink("disks/real.atr", dir / "link.atr");
@@ -168,7 +172,8 @@ TEST_F(HostSafety, TheSavedImageKeepsItsModeAndOwner) {
 }
 
 TEST_F(HostSafety, ACopyIsANewFileAndNeverGoesThroughALink) {
-    if (windowsHost) GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_symlink("made.atr", dir / "dangling.atr");
     const DirectorySnapshot before = snapshotOf(dir.path());
     const RunResult result = run({"a.atr", "-to=dangling.atr"});
@@ -231,7 +236,8 @@ TEST_F(HostSafety, PipesGivenAsFilesAreRefusedWithoutWaiting) {
 }
 
 TEST_F(HostSafety, ALinkBackUpInsideAnAddedTreeIsSkipped) {
-    if (windowsHost) GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_directories(dir / "tree" / "sub");
     writeBytes(dir / "tree" / "sub" / "x.txt", Bytes{'x'});
     fs::create_directory_symlink("..", dir / "tree" / "sub" / "up");

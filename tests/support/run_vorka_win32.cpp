@@ -91,9 +91,8 @@ RunResult runVorka(const std::vector<std::string>& arguments, const std::filesys
     RunResult result;
     std::thread outReader([&] { drain(out.read, result.out); });
     std::thread errReader([&] { drain(err.read, result.err); });
-    const DWORD waitMs = limit == std::chrono::seconds::zero()
-                             ? INFINITE
-                             : static_cast<DWORD>(limit.count() * 1000);
+    const DWORD waitMs =
+        limit == std::chrono::seconds::zero() ? INFINITE : static_cast<DWORD>(limit.count() * 1000);
     if (::WaitForSingleObject(process.hProcess, waitMs) == WAIT_TIMEOUT) {
         // The exit code a killed run has on POSIX hosts, which the tests look for.
         ::TerminateProcess(process.hProcess, 128 + 9);
