@@ -171,6 +171,15 @@ TEST_F(HostSafety, TheSavedImageKeepsItsModeAndOwner) {
     }
 }
 
+TEST_F(HostSafety, TheSavedImageKeepsItsWindowsMarks) {
+    if (!windowsHost) GTEST_SKIP() << "POSIX files have modes and owners instead";
+    setHidden(dir / "a.atr");
+    const RunResult result = run({"a.atr", "-a", "f.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(isHidden(dir / "a.atr"));
+    EXPECT_EQ(livePaths().size(), 4u);
+}
+
 TEST_F(HostSafety, ACopyIsANewFileAndNeverGoesThroughALink) {
     if (windowsHost)
         GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";

@@ -27,4 +27,12 @@ bool runningAsSuperuser() {
     return ::geteuid() == 0;
 }
 
+void setHidden(const std::filesystem::path&) {
+    throw std::runtime_error("no hidden mark on POSIX hosts");
+}
+
+bool isHidden(const std::filesystem::path&) {
+    throw std::runtime_error("no hidden mark on POSIX hosts");
+}
+
 }  // namespace atr::test

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <stdexcept>
 
 #include "support/host_fixtures.h"
@@ -20,6 +22,19 @@ void setOwner(const std::filesystem::path&, const FileOwner&) {
 
 bool runningAsSuperuser() {
     return false;
+}
+
+void setHidden(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN)) {
+        throw std::runtime_error("cannot mark the file hidden");
+    }
+}
+
+bool isHidden(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
 }  // namespace atr::test
