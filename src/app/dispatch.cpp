@@ -129,10 +129,18 @@ void runRaw(CommandLine& commandLine, const Command& command) {
     writeRawSectors(commandLine, command.value.substr(0, at), firstSector);
 }
 
+void runCheck(CommandLine& commandLine, const Command& command) {
+    if (command.name == "fix") {
+        fixImage(commandLine);
+    } else {
+        checkImage(commandLine);
+    }
+}
+
 // -json holds for the whole run, wherever it stands: the driver reads it before the first command.
 void runJsonSwitch(CommandLine&, const Command&) {}
 
-constexpr std::array<DispatchRow, 17> dispatchTable{{
+constexpr std::array<DispatchRow, 18> dispatchTable{{
     {"c", "", Opens::No, createTemplateImage},
     {"x", "", Opens::No, createNoDosImage},
     {"raw", "", Opens::No, runRaw},  // opens the image once its value is known to be good
@@ -151,11 +159,12 @@ constexpr std::array<DispatchRow, 17> dispatchTable{{
     // Beyond the switches every user knows:
     {"to", "", Opens::No, writeAtrCopy},  // opens the image once the new file's name is good
     {"json", "", Opens::No, runJsonSwitch},
+    {"check", "fix", Opens::Yes, runCheck},
 }};
 
 // The switches that print a JSON document under -json; the rest print text, so -json refuses
 // them.
-constexpr std::array<std::string_view, 3> jsonCommands{"l", "L", "i"};
+constexpr std::array<std::string_view, 4> jsonCommands{"l", "L", "i", "check"};
 
 }  // namespace
 

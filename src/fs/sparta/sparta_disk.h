@@ -62,11 +62,15 @@ public:
 
     // Bitmap (sparta_bitmap.cpp).
     bool isFree(std::uint32_t n) const;
+    // Whether the bitmap has a bit for sector n.
+    bool isMapped(std::uint32_t n) const;
     void markFree(std::uint32_t n);
     void markUsed(std::uint32_t n);
     // The lowest free sectors from 4 up, marked used; "disk full" (nothing marked) if too few.
     SectorList allocate(std::uint32_t count);
     void recountFree();
+    // The free sectors the bitmap holds, as recountFree stores them.
+    std::uint32_t countedFree() const;
 
     // Writing (sparta_store.cpp).
     void writeMapChain(std::uint32_t firstMap, const SectorList& data);

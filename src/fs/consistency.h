@@ -1,0 +1,58 @@
+#pragma once
+// What a consistency check finds and what a repair of the free map does, shared by the engines
+// that keep a free map: the owners of every sector (SectorOwners) against what the map says.
+//
+//   const MapDifference difference = compareFreeMap(owners, view);
+//   findings = ownerFindings(owners) + mapFindings(owners, difference);
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fs/sector_owners.h"
+
+namespace atr {
+
+// One problem a consistency check found: what kind ("cross-linked", "lost-sector", ...), where
+// (a file's path or "sector 361"), and the text line that names it.
+struct Finding {
+    std::string kind;
+    std::string place;
+    std::string message;
+};
+
+// The free map as the check reads it. Sectors first..last are compared; a map bit may stand for
+// `unit` sectors (LiteDOS clusters), sector n being in unit n / unit.
+struct FreeMapView {
+    std::uint32_t first = 1;
+    std::uint32_t last = 0;
+    std::uint32_t unit = 1;
+    std::function<bool(std::uint32_t)> isMapped;
+    std::function<bool(std::uint32_t)> isFree;
+    // Sectors the map keeps used though nothing owns them (a formatter's habit, not a fault).
+    std::function<bool(std::uint32_t)> keptUsed = [](std::uint32_t) { return false; };
+};
+
+struct MapDifference {
+    std::vector<std::uint32_t> lost;          // used, owned by nothing: the first sector of a unit
+    std::vector<std::uint32_t> ownedButFree;  // owned, marked free
+};
+
+MapDifference compareFreeMap(const SectorOwners& owners, const FreeMapView& view);
+
+// Sectors owned twice ("cross-linked", with both names) and damaged structures ("damaged").
+std::vector<Finding> ownerFindings(const SectorOwners& owners);
+std::vector<Finding> mapFindings(const SectorOwners& owners, const MapDifference& difference);
+// "free-count": a counter that disagrees with the map; nothing when they agree.
+void addCounterFinding(std::vector<Finding>& findings, const std::string& counter,
+                       std::uint32_t stored, std::uint32_t counted);
+
+// The free map rebuilt from the owners, one text per repair. Owned sectors marked free are
+// marked used. Lost sectors are freed only when the record is whole and nothing is damaged: a
+// broken chain may lead to them, and freeing them would guess at user data.
+std::vector<std::string> rebuildFreeMap(const SectorOwners& owners, const MapDifference& difference,
+                                        const std::function<void(std::uint32_t, bool)>& setFree);
+// Whether rebuildFreeMap frees lost sectors of this record.
+bool mayFreeLostSectors(const SectorOwners& owners);
+
+}  // namespace atr
