@@ -5,6 +5,7 @@
 #include "fs/dos2/dos2_layout.h"
 #include "image/bytes.h"
 #include "support/dos2_check.h"
+#include "support/dos4_builder.h"
 #include "support/image_run.h"
 #include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
@@ -174,6 +175,28 @@ TEST_F(CheckRun, JsonCheckParsesWithItsFindings) {
     ASSERT_EQ(document["findings"].size(), 1u);
     EXPECT_EQ(document["findings"][0]["kind"], "lost-sector");
     EXPECT_EQ(document["findings"][0]["place"], "sector 500");
+}
+
+}  // namespace
+}  // namespace atr::test
+
+namespace atr::test {
+namespace {
+
+// Engines that only read report the entries their listing marks damaged, and refuse -fix.
+TEST_F(CheckRun, ReadOnlyEnginesReportDamagedEntriesAndRefuseFix) {
+    Dos4Builder disk(128, 720, 6, 66, 1);
+    disk.addFile("GOOD", "BIN", patternBytes(900, 1));
+    disk.addEntry("BAD", "BIN", 0x42, 250, 10);  // a cluster past the end of the disk
+    writeBytes(dir / "d.atr", disk.image().toBytes());
+    const RunResult checked = run({"d.atr", "-check"});
+    EXPECT_EQ(checked.out, "BAD.BIN is damaged\n1 problem found\n");
+    EXPECT_EQ(checked.exitCode, 1);
+    const Bytes before = imageBytes("d.atr");
+    const RunResult fixed = run({"d.atr", "-fix"});
+    EXPECT_EQ(fixed.err, "Error: Atari DOS 4 disks are read-only\n");
+    EXPECT_EQ(fixed.exitCode, 1);
+    EXPECT_EQ(imageBytes("d.atr"), before);
 }
 
 }  // namespace
