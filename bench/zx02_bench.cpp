@@ -33,12 +33,16 @@ void* operator new(std::size_t size) {
     return block + heapHeader;
 }
 
+// GCC sees the free() of a block it believes came from new; this pair owns both sides.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* pointer) noexcept {
     if (pointer == nullptr) return;
     auto* block = static_cast<unsigned char*>(pointer) - heapHeader;
     heapInUse.fetch_sub(*reinterpret_cast<std::size_t*>(block));
     std::free(block);
 }
+#pragma GCC diagnostic pop
 
 void operator delete(void* pointer, std::size_t) noexcept {
     operator delete(pointer);

@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs with apt-get the Debian packages the build needs, when missing and running as root.
-# Usage: scripts/install-deps.sh [test]   ("test" adds what the test suite needs)
+# Usage: scripts/install-deps.sh [test|fuzz]   ("test" adds what the test suite needs, "fuzz"
+# what the libFuzzer targets need: clang and its fuzzer runtime)
 set -eu
 packages="cmake g++ cc65 libncurses-dev libsimpleini-dev nlohmann-json3-dev"
-if [ "${1:-}" = "test" ]; then
-    packages="$packages libgtest-dev"
-fi
+case "${1:-}" in
+    test) packages="$packages libgtest-dev" ;;
+    fuzz) packages="$packages clang libclang-rt-14-dev" ;;
+esac
 missing=""
 for package in $packages; do
     dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"

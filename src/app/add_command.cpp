@@ -1,4 +1,6 @@
 // -a: host files, host wildcards and whole host directory trees into the image.
+#include <algorithm>
+
 #include "app/commands.h"
 #include "app/host_steps.h"
 #include "app/image_paths.h"
@@ -24,17 +26,34 @@ bool hasWildcard(const std::string& argument) {
     return argument.find_first_of("*?") != std::string::npos;
 }
 
+// The host directories being added, outermost first, as the host names them without links.
+using EnclosingDirectories = std::vector<std::filesystem::path>;
+
 void addHostPath(CommandLine& commandLine, const std::string& hostPath,
-                 const std::string& imageDirectory);
+                 const std::string& imageDirectory, EnclosingDirectories& enclosing);
+
+// A link inside an added tree that leads back to a directory being added would repeat it
+// without end.
+bool leadsBackUp(const std::filesystem::path& identity, const EnclosingDirectories& enclosing) {
+    return std::find(enclosing.begin(), enclosing.end(), identity) != enclosing.end();
+}
 
 // A host directory becomes an in-image directory (the name without extension) with everything
 // in it. Failures here end the run.
 void addHostDirectory(CommandLine& commandLine, const std::string& hostPath,
-                      const std::string& atariName, const std::string& imageDirectory) {
+                      const std::string& atariName, const std::string& imageDirectory,
+                      EnclosingDirectories& enclosing) {
     FileSystem& fs = *commandLine.fileSystem;
     if (!fs.hasSubdirectories()) {
         commandLine.reportError("directory skipped (" + fs.dosName() +
                                 " has no subdirectories): " + hostPath);
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path identity = std::filesystem::canonical(hostPath, error);
+    if (!error && leadsBackUp(identity, enclosing)) {
+        commandLine.reportError("directory skipped (a link back to a directory above it): " +
+                                hostPath);
         return;
     }
     const std::string directoryName = atariName.substr(0, atariName.find('.'));
@@ -44,9 +63,11 @@ void addHostDirectory(CommandLine& commandLine, const std::string& hostPath,
     writeOut(formatText("mkdir %s\n", inImage.c_str()));
     const auto items = host::listDirectory(hostPath);
     if (!items) return;
+    enclosing.push_back(identity);
     for (const std::string& item : *items) {
-        addHostPath(commandLine, joinHostPath(hostPath, item).native(), inImage);
+        addHostPath(commandLine, joinHostPath(hostPath, item).native(), inImage, enclosing);
     }
+    enclosing.pop_back();
 }
 
 void addHostFile(CommandLine& commandLine, const std::string& hostPath,
@@ -73,13 +94,21 @@ void addHostFile(CommandLine& commandLine, const std::string& hostPath,
 }
 
 void addHostPath(CommandLine& commandLine, const std::string& hostPath,
-                 const std::string& imageDirectory) {
+                 const std::string& imageDirectory, EnclosingDirectories& enclosing) {
     const std::string atariName = toAtariName(hostName(hostPath), commandLine.settings.keepCase);
     if (host::isDirectory(hostPath)) {
-        addHostDirectory(commandLine, hostPath, atariName, imageDirectory);
+        addHostDirectory(commandLine, hostPath, atariName, imageDirectory, enclosing);
+    } else if (host::exists(hostPath) && !host::isRegularFile(hostPath)) {
+        // A pipe would hold the run until something writes to it; a device may never end.
+        commandLine.reportError("not a regular file: " + hostPath);
     } else {
         addHostFile(commandLine, hostPath, atariName, imageDirectory);
     }
+}
+
+void addTopLevel(CommandLine& commandLine, const std::string& hostPath) {
+    EnclosingDirectories enclosing;
+    addHostPath(commandLine, hostPath, commandLine.currentDirectory, enclosing);
 }
 
 // Files the host wildcard selects; directories that match are passed over.
@@ -93,9 +122,7 @@ void addWildcard(CommandLine& commandLine, const std::string& argument) {
     }
     for (const std::string& name : matches) {
         const std::string hostPath = joinHostPath(directory, name).native();
-        if (!host::isDirectory(hostPath)) {
-            addHostPath(commandLine, hostPath, commandLine.currentDirectory);
-        }
+        if (!host::isDirectory(hostPath)) addTopLevel(commandLine, hostPath);
     }
 }
 
@@ -107,7 +134,7 @@ void addFiles(CommandLine& commandLine, const std::string& argument) {
     } else if (!host::exists(argument)) {
         commandLine.reportError("file not found: " + argument);
     } else {
-        addHostPath(commandLine, argument, commandLine.currentDirectory);
+        addTopLevel(commandLine, argument);
     }
 }
 

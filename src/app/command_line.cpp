@@ -20,6 +20,9 @@ void CommandLine::ensureImageOpen(bool createIfMissing) {
         for (const std::string& warning : warnings)
             writeErr("Warning: " + warning + "\n");
     }
+    if (changesImage && imageLock.lock(imagePath) == host::ImageLock::Result::Busy) {
+        throw AtrError("image file is in use by another program");
+    }
     // The old engine points into the image, so it goes before the image is replaced.
     fileSystem.reset();
     image = DiskImage();
@@ -34,8 +37,9 @@ void CommandLine::ensureImageOpen(bool createIfMissing) {
 
 bool CommandLine::imageIsMissingOrEmpty() const {
     if (!host::exists(imagePath)) return true;
+    // Only a regular file is an image: a pipe or a device reads as empty, yet is none.
     const auto size = host::fileSize(imagePath);
-    return size && *size == 0;
+    return host::isRegularFile(imagePath) && size && *size == 0;
 }
 
 void CommandLine::reportError(const std::string& text) {

@@ -8,6 +8,7 @@
 
 #include "fs/file_system.h"
 #include "image/disk_image.h"
+#include "platform/image_lock.h"
 #include "templates/settings.h"
 
 namespace atr {
@@ -31,6 +32,8 @@ public:
     DiskImage image;
     std::unique_ptr<FileSystem> fileSystem;
     bool imageLoaded = false;
+    bool changesImage = false;  // a command may change the image: hold its lock
+    host::ImageLock imageLock;
     bool modified = false;                   // saved at the end of the run
     std::string currentDirectory;            // in-image directory of -p, normalised
     std::filesystem::path outputDirectory;   // host directory of -o
@@ -38,7 +41,8 @@ public:
     int errorCount = 0;
 
     // Loads the image and its engine on first need; a missing image is made from the default
-    // template only when createIfMissing, an empty file always.
+    // template only when createIfMissing, an empty file always. A run that changes the image
+    // locks it first.
     void ensureImageOpen(bool createIfMissing);
     bool imageIsMissingOrEmpty() const;
     // "Error: text" on standard error; counted, the run goes on.

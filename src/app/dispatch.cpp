@@ -14,6 +14,8 @@ namespace atr {
 namespace {
 
 enum class Opens { No, Yes, YesCreating };
+// Whether the command may change the image it opens: such a run holds the image's lock.
+enum class Changes { No, Yes, WithValue };
 
 using Runner = void (*)(CommandLine&, const Command&);
 
@@ -21,6 +23,7 @@ struct DispatchRow {
     std::string_view name;
     std::string_view otherName;  // the same handler under a second switch name
     Opens opens;
+    Changes changes;
     Runner run;
 };
 
@@ -129,44 +132,62 @@ void runRaw(CommandLine& commandLine, const Command& command) {
     writeRawSectors(commandLine, command.value.substr(0, at), firstSector);
 }
 
-void runCheck(CommandLine& commandLine, const Command& command) {
-    if (command.name == "fix") {
-        fixImage(commandLine);
-    } else {
-        checkImage(commandLine);
-    }
+void runCheck(CommandLine& commandLine, const Command&) {
+    checkImage(commandLine);
+}
+
+void runFix(CommandLine& commandLine, const Command&) {
+    fixImage(commandLine);
 }
 
 // -json holds for the whole run, wherever it stands: the driver reads it before the first command.
 void runJsonSwitch(CommandLine&, const Command&) {}
 
-constexpr std::array<DispatchRow, 18> dispatchTable{{
-    {"c", "", Opens::No, createTemplateImage},
-    {"x", "", Opens::No, createNoDosImage},
-    {"raw", "", Opens::No, runRaw},  // opens the image once its value is known to be good
-    {"n", "", Opens::Yes, runMemloCommand},
-    {"p", "", Opens::No, runDirectory},
-    {"o", "", Opens::No, runOutputDirectory},
-    {"l", "L", Opens::Yes, runListing},
-    {"i", "", Opens::Yes, runInformation},
-    {"e", "E", Opens::Yes, runExtract},
-    {"a", "", Opens::YesCreating, runAdd},
-    {"d", "", Opens::Yes, runDelete},
-    {"u", "", Opens::Yes, runUndelete},
-    {"r", "", Opens::Yes, runAutorun},
-    {"m", "", Opens::Yes, runRename},
-    {"k", "", Opens::Yes, runMakeDirectory},
-    // Beyond the switches every user knows:
-    {"to", "", Opens::No, writeAtrCopy},  // opens the image once the new file's name is good
-    {"json", "", Opens::No, runJsonSwitch},
-    {"check", "fix", Opens::Yes, runCheck},
+constexpr std::array<DispatchRow, 19> dispatchTable{{
+    {"c", "", Opens::No, Changes::No, createTemplateImage},
+    {"x", "", Opens::No, Changes::No, createNoDosImage},
+    // -raw opens the image once its value is known to be good.
+    {"raw", "", Opens::No, Changes::Yes, runRaw},
+    {"n", "", Opens::Yes, Changes::WithValue, runMemloCommand},
+    {"p", "", Opens::No, Changes::No, runDirectory},
+    {"o", "", Opens::No, Changes::No, runOutputDirectory},
+    {"l", "L", Opens::Yes, Changes::No, runListing},
+    {"i", "", Opens::Yes, Changes::No, runInformation},
+    {"e", "E", Opens::Yes, Changes::No, runExtract},
+    {"a", "", Opens::YesCreating, Changes::Yes, runAdd},
+    {"d", "", Opens::Yes, Changes::Yes, runDelete},
+    {"u", "", Opens::Yes, Changes::Yes, runUndelete},
+    {"r", "", Opens::Yes, Changes::Yes, runAutorun},
+    {"m", "", Opens::Yes, Changes::Yes, runRename},
+    {"k", "", Opens::Yes, Changes::Yes, runMakeDirectory},
+    // Beyond the switches every user knows; -to opens the image once the new file's name is
+    // good, and writes only a new file.
+    {"to", "", Opens::No, Changes::No, writeAtrCopy},
+    {"json", "", Opens::No, Changes::No, runJsonSwitch},
+    {"check", "", Opens::Yes, Changes::No, runCheck},
+    {"fix", "", Opens::Yes, Changes::Yes, runFix},
 }};
+
+const DispatchRow* findRow(const Command& command) {
+    for (const DispatchRow& row : dispatchTable) {
+        if (command.name == row.name || (!row.otherName.empty() && command.name == row.otherName)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
 
 // The switches that print a JSON document under -json; the rest print text, so -json refuses
 // them.
 constexpr std::array<std::string_view, 4> jsonCommands{"l", "L", "i", "check"};
 
 }  // namespace
+
+bool mayChangeImage(const Command& command) {
+    const DispatchRow* row = findRow(command);
+    if (row == nullptr) return false;
+    return row->changes == Changes::Yes || (row->changes == Changes::WithValue && command.hasValue);
+}
 
 std::vector<std::string> switchNames() {
     std::vector<std::string> names;
@@ -182,12 +203,9 @@ std::vector<std::string> jsonCommandNames() {
 }
 
 void runCommand(CommandLine& commandLine, const Command& command) {
-    for (const DispatchRow& row : dispatchTable) {
-        if (command.name != row.name && (row.otherName.empty() || command.name != row.otherName)) {
-            continue;
-        }
-        if (row.opens != Opens::No) commandLine.ensureImageOpen(row.opens == Opens::YesCreating);
-        row.run(commandLine, command);
+    if (const DispatchRow* row = findRow(command)) {
+        if (row->opens != Opens::No) commandLine.ensureImageOpen(row->opens == Opens::YesCreating);
+        row->run(commandLine, command);
         return;
     }
     commandLine.reportError("unknown switch -" + command.name);

@@ -6,6 +6,9 @@
 
 namespace atr {
 
+// Whether the command may change the image (so that its run must hold the image's lock).
+bool mayChangeImage(const Command& command);
+
 // Runs one command through the dispatch table; unknown switches are reported and passed over.
 void runCommand(CommandLine& commandLine, const Command& command);
 

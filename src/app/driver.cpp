@@ -108,6 +108,8 @@ int endRunWithError(CommandLine& commandLine, const std::string& message) {
 }
 
 int runCommands(CommandLine& commandLine) {
+    commandLine.changesImage =
+        std::any_of(commandLine.commands.begin(), commandLine.commands.end(), mayChangeImage);
     try {
         for (const Command& command : commandLine.commands)
             runCommand(commandLine, command);

@@ -8,14 +8,11 @@
 #include "fs/names.h"
 #include "platform/console.h"
 #include "platform/host_path.h"
+#include "platform/output_tree.h"
 
 namespace atr {
 
 namespace {
-
-void createParentDirectory(const std::filesystem::path& hostPath) {
-    createHostDirectories(host::splitPath(hostPath.native()).parent);
-}
 
 std::filesystem::path claimWithWarning(CommandLine& commandLine, const DirEntry& entry,
                                        const std::filesystem::path& hostPath) {
@@ -32,22 +29,38 @@ std::optional<fileTime> entryDate(const DirEntry& entry) {
     return entry.time;
 }
 
+// Writes a file below the output directory, never through a link that lies there.
+void writeBelowOutput(const CommandLine& commandLine, const std::vector<std::string>& levels,
+                      const std::filesystem::path& hostPath, const Bytes& bytes,
+                      const DirEntry& entry) {
+    const std::filesystem::path& output = commandLine.outputDirectory;
+    const host::TreeOutcome outcome = host::writeFileBelow(output, levels, bytes, entryDate(entry));
+    if (outcome.kind == host::TreeOutcome::Kind::Done) return;
+    std::string message = "cannot write " + hostPath.string();
+    if (outcome.kind == host::TreeOutcome::Kind::Link) {
+        message += ": " + joinHostPath(output, joinHostLevels(levels, outcome.level + 1)).string() +
+                   " is a link";
+    }
+    throw AtrError(message);
+}
+
 // Writes one entry below the output directory: a directory is created, a file written with
 // its date.
 void extractEntry(CommandLine& commandLine, const DirEntry& entry, const std::string& baseDirectory,
                   bool labelDeleted) {
-    std::filesystem::path hostPath =
-        extractionHostPath(commandLine.outputDirectory, entry.path, baseDirectory);
+    std::vector<std::string> levels = extractionLevels(entry.path, baseDirectory);
+    createHostDirectories(commandLine.outputDirectory);
     if (entry.isDirectory) {
-        createHostDirectories(hostPath);
+        // A level that cannot be made shows up at the first file written into it.
+        host::createDirectoriesBelow(commandLine.outputDirectory, levels);
         return;
     }
-    createParentDirectory(hostPath);
-    hostPath = claimWithWarning(commandLine, entry, hostPath);
+    const std::filesystem::path hostPath = claimWithWarning(
+        commandLine, entry,
+        extractionHostPath(commandLine.outputDirectory, entry.path, baseDirectory));
+    if (!levels.empty()) levels.back() = host::splitPath(hostPath.native()).name;
     const Bytes bytes = commandLine.fileSystem->readFile(entry);
-    if (!writeHostFile(hostPath, bytes, entryDate(entry))) {
-        throw AtrError("cannot write " + hostPath.string());
-    }
+    writeBelowOutput(commandLine, levels, hostPath, bytes, entry);
     writeOut(formatText("extract%s %s -> %s (%zu bytes)\n", labelDeleted ? " deleted" : "",
                         entry.path.c_str(), hostPath.c_str(), bytes.size()));
 }

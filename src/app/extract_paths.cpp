@@ -44,24 +44,36 @@ std::string relativeImagePath(const std::string& entryPath, const std::string& b
 
 }  // namespace
 
-std::filesystem::path extractionHostPath(const std::filesystem::path& outputDirectory,
-                                         const std::string& entryPath,
-                                         const std::string& baseDirectory) {
+std::vector<std::string> extractionLevels(const std::string& entryPath,
+                                          const std::string& baseDirectory) {
     const std::string relative = relativeImagePath(entryPath, baseDirectory);
-    std::string hostRelative;
+    std::vector<std::string> levels;
     std::size_t start = 0;
     while (start <= relative.size()) {
         std::size_t end = relative.find('\\', start);
         if (end == std::string::npos) end = relative.size();
         const std::string level = relative.substr(start, end - start);
         // An empty level would make the path absolute or collapse on the host anyway.
-        if (!level.empty()) {
-            if (!hostRelative.empty()) hostRelative += '/';
-            hostRelative += hostLevel(level);
-        }
+        if (!level.empty()) levels.push_back(hostLevel(level));
         start = end + 1;
     }
-    return joinHostPath(outputDirectory, hostRelative);
+    return levels;
+}
+
+std::string joinHostLevels(const std::vector<std::string>& levels, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count && i < levels.size(); ++i) {
+        if (i > 0) text += '/';
+        text += levels[i];
+    }
+    return text;
+}
+
+std::filesystem::path extractionHostPath(const std::filesystem::path& outputDirectory,
+                                         const std::string& entryPath,
+                                         const std::string& baseDirectory) {
+    const std::vector<std::string> levels = extractionLevels(entryPath, baseDirectory);
+    return joinHostPath(outputDirectory, joinHostLevels(levels, levels.size()));
 }
 
 std::filesystem::path claimHostPath(std::set<std::string>& written,

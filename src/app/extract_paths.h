@@ -3,8 +3,18 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace atr {
+
+// The host levels of entryPath below the output directory: the part up to baseDirectory is
+// dropped, each remaining "\" level is one host level, escaped as extractionHostPath says; empty
+// levels are left out.
+std::vector<std::string> extractionLevels(const std::string& entryPath,
+                                          const std::string& baseDirectory);
+
+// Host levels joined with the host separator.
+std::string joinHostLevels(const std::vector<std::string>& levels, std::size_t count);
 
 // The host path of entryPath below outputDirectory. The part up to baseDirectory is dropped;
 // each remaining "\" level becomes a host directory. A level of dots only has each dot written

@@ -18,13 +18,6 @@ void createHostDirectories(const std::filesystem::path& path) {
     host::createDirectory(path);
 }
 
-bool writeHostFile(const std::filesystem::path& hostPath, const Bytes& bytes,
-                   const std::optional<fileTime>& date) {
-    if (!host::writeWholeFile(hostPath, bytes)) return false;
-    if (date && date->hasDate()) host::setLastWriteTime(hostPath, *date);
-    return true;
-}
-
 bool readHostFile(const std::filesystem::path& hostPath, Bytes& bytes, fileTime& time) {
     auto contents = host::readWholeFile(hostPath, hostFileLimit);
     if (!contents) return false;

@@ -1,7 +1,6 @@
 #pragma once
 // The host-side steps of extraction and adding: directories, whole files and their dates.
 #include <filesystem>
-#include <optional>
 
 #include "fs/file_time.h"
 #include "image/bytes.h"
@@ -13,11 +12,6 @@ constexpr std::uint64_t hostFileLimit = 0x1000000;
 
 // Creates a host directory and any missing parents; failures show up at the next file write.
 void createHostDirectories(const std::filesystem::path& path);
-
-// Creates or replaces a host file and, when a date is given, sets its modification time (local
-// time; a failure there is ignored). False when the file cannot be created or fully written.
-bool writeHostFile(const std::filesystem::path& hostPath, const Bytes& bytes,
-                   const std::optional<fileTime>& date);
 
 // The whole host file and its modification time in local time (zeros when unknown). False when
 // it cannot be read or holds hostFileLimit bytes or more.

@@ -36,7 +36,7 @@ void writeAtrCopy(CommandLine& commandLine, const Command& command) {
         throw AtrError("-to=FILE.atr: the name of the new ATR file is missing");
     }
     const std::filesystem::path target = withAtrExtension(name);
-    if (host::exists(target)) throw AtrError("file already exists: " + target.string());
+    if (host::nameTaken(target)) throw AtrError("file already exists: " + target.string());
     // A disk whose file system is unknown converts as well: the image is read without an engine
     // when no command has opened it (a missing or empty image is handled as everywhere).
     DiskImage unopened;

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <limits>
 
 #include "fs/atr_error.h"
 #include "image/atx.h"
@@ -11,6 +10,7 @@
 #include "image/image_checkpoint.h"
 #include "image/pro.h"
 #include "image/xfd.h"
+#include "platform/file_replacement.h"
 #include "platform/host_files.h"
 
 namespace atr {
@@ -22,6 +22,9 @@ namespace {
 constexpr std::uint8_t atrMagic0 = 0x96;
 constexpr std::uint8_t atrMagic1 = 0x02;
 constexpr std::size_t bootSectorsBytes = 3 * 128;
+// The largest file an ATR header can describe (2^24 - 1 paragraphs of 16 bytes). Files of the
+// other formats are far smaller, and every image must be savable as an ATR.
+constexpr std::uint64_t largestImageFile = DiskImage::headerSize + 0xFFFFFFull * 16 + 1;
 
 bool startsWith(std::span<const std::uint8_t> bytes, const char* text) {
     const std::size_t length = std::strlen(text);
@@ -52,13 +55,26 @@ bool keepsDeclaredSize(DiskImage& image, std::size_t declared) {
     return false;
 }
 
-void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
-    image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
-    image.data.assign(bytes.begin() + DiskImage::headerSize, bytes.end());
+// Fits the sector data to the size the ATR header declares, then works out the geometry.
+void applyDeclaredSize(DiskImage& image) {
     const std::size_t declared =
         (static_cast<std::size_t>(le16(&image.header[2])) + 65536u * image.header[6]) * 16u;
     if (declared != 0 && keepsDeclaredSize(image, declared)) image.data.resize(declared, 0);
     image.applyGeometry();
+}
+
+void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
+    image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
+    image.data.assign(bytes.begin() + DiskImage::headerSize, bytes.end());
+    applyDeclaredSize(image);
+}
+
+// The same, taking over the file's buffer for the sector data, so a large image is held once.
+void adoptAtrFile(DiskImage& image, Bytes&& bytes) {
+    image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
+    bytes.erase(bytes.begin(), bytes.begin() + DiskImage::headerSize);
+    image.data = std::move(bytes);
+    applyDeclaredSize(image);
 }
 
 // The file name's extension in lower case, for the formats without a signature.
@@ -104,32 +120,46 @@ Bytes headerWithSize(const Bytes& header, std::size_t dataLength) {
     return result;
 }
 
-// The safe save: the whole file goes to path + ".tmp", which then replaces the target.
+enum class SaveAs { Replacement, NewFile };
+
+// The safe save: the whole file is written beside the target under a fresh name, which then
+// takes the target's place in one step. A new file never takes the place of anything.
 void writeImageFile(const std::filesystem::path& path, std::span<const std::uint8_t> header,
-                    std::span<const std::uint8_t> data) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    host::OutputFile file;
-    if (!file.open(temporary)) throw AtrError("cannot write image file");
-    const bool written = file.write(header) && file.write(data);
-    if (file.close() && written) {
-        // rename() replaces the target in one step, so the old image stays whole until then.
-        if (!host::renamePath(temporary, path)) throw AtrError("cannot replace image file");
-        return;
+                    std::span<const std::uint8_t> data, SaveAs mode) {
+    host::FileReplacement file(
+        path, mode == SaveAs::NewFile ? host::Replaces::Nothing : host::Replaces::ExistingFile);
+    if (mode == SaveAs::Replacement && host::isReadOnlyFile(file.target())) {
+        throw AtrError("image file is read-only");
     }
-    host::removeFile(temporary);
-    throw AtrError("error writing image file");
+    if (!file.open()) throw AtrError("cannot write image file");
+    const bool written = file.write(header) && file.write(data);
+    if (!file.close() || !written) throw AtrError("error writing image file");
+    if (file.commit()) return;
+    if (mode == SaveAs::NewFile) throw AtrError("file already exists: " + path.string());
+    throw AtrError("cannot replace image file");
 }
 
 }  // namespace
 
 void DiskImage::loadFile(const std::filesystem::path& path) {
-    const auto bytes = host::readWholeFile(path, std::numeric_limits<std::uint64_t>::max());
-    if (!bytes) throw AtrError("cannot open image file");
-    loadBytes(*bytes, path);
+    host::FileRead read = host::readRegularFile(path, largestImageFile);
+    switch (read.status) {
+        case host::ReadStatus::Ok:
+            break;
+        case host::ReadStatus::NotRegular:
+            throw AtrError("image file is not a regular file");
+        case host::ReadStatus::TooLarge:
+            throw AtrError("image file is too large");
+        case host::ReadStatus::CannotOpen:
+        case host::ReadStatus::Failed:
+            throw AtrError("cannot open image file");
+    }
+    if (!hasAtrSignature(read.bytes)) return loadBytes(read.bytes, path);
+    resetSource();
+    adoptAtrFile(*this, std::move(read.bytes));
 }
 
-void DiskImage::loadBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& name) {
+void DiskImage::resetSource() {
     sourceKind = ImageKind::Atr;
     tapeFiles.clear();
     turboBlocks.clear();
@@ -137,6 +167,10 @@ void DiskImage::loadBytes(std::span<const std::uint8_t> bytes, const std::filesy
     fullSizeBootSectors = false;
     loadWarnings.clear();
     protection = DroppedProtection{};
+}
+
+void DiskImage::loadBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& name) {
+    resetSource();
     const std::string extension = lowerExtension(name);
     for (const ImageFormat& format : formatsInOrder) {
         const bool matches = format.hasSignature != nullptr ? format.hasSignature(bytes)
@@ -225,9 +259,9 @@ void DiskImage::setSectorSlots(std::uint16_t size, const Bytes& slots) {
 void DiskImage::save(const std::filesystem::path& path) const {
     switch (sourceKind) {
         case ImageKind::Atr:
-            return writeImageFile(path, headerForData(), data);
+            return writeImageFile(path, headerForData(), data, SaveAs::Replacement);
         case ImageKind::Xfd:
-            return writeImageFile(path, {}, data);
+            return writeImageFile(path, {}, data, SaveAs::Replacement);
         case ImageKind::Dcm:
             throw AtrError("DCM images are read-only");
         case ImageKind::Pro:
@@ -246,7 +280,7 @@ void DiskImage::saveAsAtr(const std::filesystem::path& path) const {
         const auto bytes = sector(n);
         sectors.insert(sectors.end(), bytes.begin(), bytes.end());
     }
-    writeImageFile(path, headerWithSize(header, sectors.size()), sectors);
+    writeImageFile(path, headerWithSize(header, sectors.size()), sectors, SaveAs::NewFile);
 }
 
 std::string DiskImage::describe() const {

@@ -53,6 +53,7 @@ public:
     // What the last load found odd about the file and how it was read; printed once.
     std::vector<std::string> loadWarnings;
 
+    // Reads a regular image file, of at most the size an ATR header can describe, in one pass.
     void loadFile(const std::filesystem::path& path);
     // The format is found by the bytes first; `name` (its extension) decides only for bytes
     // without a signature of their own (XFD), or names the format whose error a damaged file gets.
@@ -89,10 +90,12 @@ public:
     // The image as an ATR file, with the size fields of the header taken from `data`.
     Bytes toBytes() const;
     // Writes the image back in its own format (ATR, or XFD without a header) through a
-    // temporary file that replaces the target only when complete.
+    // temporary file that replaces the target only when complete; a read-only image file is
+    // not changed.
     void save(const std::filesystem::path& path) const;
     // Writes the sectors as an ATR file in the usual layout, whatever the image came from
-    // (a cassette tape has no disk to write); the same safe save as save().
+    // (a cassette tape has no disk to write); the same safe save as save(), but the file must
+    // be new: nothing at that name, not even a link, is replaced or followed.
     void saveAsAtr(const std::filesystem::path& path) const;
     std::string describe() const;
     // "SD" (128-byte sectors), "ED" (1040 of them), "DD" (256) or "QD" (512).
@@ -108,6 +111,7 @@ private:
         CheckpointLink& operator=(const CheckpointLink&) { return *this; }
     };
 
+    void resetSource();
     Bytes headerForData() const;
 
     CheckpointLink checkpoint_;

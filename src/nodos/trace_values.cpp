@@ -10,9 +10,9 @@ namespace {
 constexpr std::uint16_t osPointers[] = {0x0058, 0x0230, 0x02E5, 0x02E7};
 
 // Opcode groups of the 6502 (the low two bits) and the operation within them (the top three).
+// Group 0 (-, BIT, JMP, JMP, STY, LDY, CPY, CPX) works on Y, the register left over below.
 constexpr int groupA = 1;  // ORA AND EOR ADC STA LDA CMP SBC
 constexpr int groupX = 2;  // ASL ROL LSR ROR STX LDX DEC INC
-constexpr int groupY = 0;  // -   BIT JMP JMP STY LDY CPY CPX
 constexpr int operationAdd = 3, operationStore = 4, operationLoad = 5, operationCompare = 6,
               operationSubtract = 7;
 constexpr int operationDecrement = 6, operationIncrement = 7;

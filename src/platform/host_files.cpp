@@ -11,23 +11,14 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/posix_io.h"
+
 namespace atr::host {
 
 namespace {
 
 bool statPath(const Path& path, struct stat& info) {
     return ::stat(path.c_str(), &info) == 0;
-}
-
-bool writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 fileTime toFileTime(const std::tm& parts) {
@@ -45,11 +36,28 @@ bool wildcardMatches(const std::string& pattern, const std::string& name) {
     return ::fnmatch(stem.c_str(), name.c_str(), 0) == 0;
 }
 
+FileRead readOpenFile(int descriptor, std::uint64_t limit) {
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {ReadStatus::NotRegular, {}};
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size >= limit) return {ReadStatus::TooLarge, {}};
+    FileRead result{ReadStatus::Ok, std::vector<std::uint8_t>(static_cast<std::size_t>(size))};
+    if (!posix::readAll(descriptor, result.bytes)) return {ReadStatus::Failed, {}};
+    return result;
+}
+
 }  // namespace
 
 bool exists(const Path& path) {
     struct stat info;
     return statPath(path, info);
+}
+
+bool nameTaken(const Path& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 bool isDirectory(const Path& path) {
@@ -62,54 +70,59 @@ bool isFile(const Path& path) {
     return statPath(path, info) && !S_ISDIR(info.st_mode);
 }
 
+bool isRegularFile(const Path& path) {
+    struct stat info;
+    return statPath(path, info) && S_ISREG(info.st_mode);
+}
+
 std::optional<std::uint64_t> fileSize(const Path& path) {
     struct stat info;
     if (!statPath(path, info) || S_ISDIR(info.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const Path& path, std::uint64_t limit) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> result;
+bool isReadOnlyFile(const Path& path) {
     struct stat info;
-    if (::fstat(descriptor, &info) == 0 && !S_ISDIR(info.st_mode) &&
-        static_cast<std::uint64_t>(info.st_size) < limit) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        bool failed = false;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(descriptor, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                failed = true;
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        if (!failed) result = std::move(bytes);
+    if (!statPath(path, info)) return false;
+    constexpr mode_t anyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+    if ((info.st_mode & anyWrite) == 0) return true;
+    return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
+Path resolveLinks(const Path& path) {
+    // The host's own limit on links in one path lookup.
+    constexpr int maxLinks = 40;
+    Path current = path;
+    for (int followed = 0; followed < maxLinks; ++followed) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) break;
+        const Path target = std::filesystem::read_symlink(current, error);
+        if (error) break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
     }
+    return current;
+}
+
+FileRead readRegularFile(const Path& path, std::uint64_t limit) {
+    struct stat info;
+    if (!statPath(path, info) || S_ISDIR(info.st_mode)) return {ReadStatus::CannotOpen, {}};
+    if (!S_ISREG(info.st_mode)) return {ReadStatus::NotRegular, {}};
+    // Not blocking: should a pipe take the file's place before the open, the open returns.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return {ReadStatus::CannotOpen, {}};
+    FileRead result = readOpenFile(descriptor, limit);
     ::close(descriptor);
     return result;
 }
 
-bool writeWholeFile(const Path& path, std::span<const std::uint8_t> bytes) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) return false;
-    const bool written = writeAll(descriptor, bytes);
-    return (::close(descriptor) == 0) && written;
+std::optional<std::vector<std::uint8_t>> readWholeFile(const Path& path, std::uint64_t limit) {
+    FileRead read = readRegularFile(path, limit);
+    if (read.status != ReadStatus::Ok) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 bool createDirectory(const Path& path) {
     return ::mkdir(path.c_str(), 0777) == 0;
-}
-
-bool removeFile(const Path& path) {
-    return ::unlink(path.c_str()) == 0;
-}
-
-bool renamePath(const Path& from, const Path& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 std::optional<std::vector<std::string>> listDirectory(const Path& directory) {
@@ -145,22 +158,8 @@ std::optional<fileTime> lastWriteTime(const Path& path) {
 }
 
 bool setLastWriteTime(const Path& path, const fileTime& localTime) {
-    std::tm parts{};
-    parts.tm_year = localTime.year - 1900;
-    parts.tm_mon = localTime.month - 1;
-    parts.tm_mday = localTime.day;
-    parts.tm_hour = localTime.hour;
-    parts.tm_min = localTime.minute;
-    parts.tm_sec = localTime.second;
-    parts.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&parts);
-    if (seconds == static_cast<std::time_t>(-1)) return false;
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = seconds;
-    times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    const auto times = posix::modificationTimes(localTime);
+    return times && ::utimensat(AT_FDCWD, path.c_str(), times->data(), 0) == 0;
 }
 
 fileTime currentLocalTime() {
@@ -184,27 +183,6 @@ bool isInteractiveTerminal() {
 unsigned processorCount() {
     const unsigned count = std::thread::hardware_concurrency();
     return count == 0 ? 1 : count;
-}
-
-OutputFile::~OutputFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-bool OutputFile::open(const Path& path) {
-    descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return descriptor_ >= 0;
-}
-
-bool OutputFile::write(std::span<const std::uint8_t> bytes) {
-    return descriptor_ >= 0 && writeAll(descriptor_, bytes);
-}
-
-bool OutputFile::close() {
-    if (descriptor_ < 0) return false;
-    const bool synced = ::fsync(descriptor_) == 0;
-    const bool closed = ::close(descriptor_) == 0;
-    descriptor_ = -1;
-    return synced && closed;
 }
 
 }  // namespace atr::host

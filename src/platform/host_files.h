@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -14,24 +13,38 @@ namespace atr::host {
 using Path = std::filesystem::path;
 
 bool exists(const Path& path);
+// Anything at all has this name: a file, a directory or a link, even one that leads nowhere.
+bool nameTaken(const Path& path);
 bool isDirectory(const Path& path);
 // An existing file that is not a directory.
 bool isFile(const Path& path);
+// A plain file: not a directory, pipe, device or socket (links are followed).
+bool isRegularFile(const Path& path);
 std::optional<std::uint64_t> fileSize(const Path& path);
+// An existing file that nobody may change: its permissions allow no writing (the superuser, who
+// may write anyway, is held to them too), or the host refuses this process.
+bool isReadOnlyFile(const Path& path);
+// The file a path finally names, with each link on the way followed (a relative link from the
+// link's own directory); the path itself when it is no link. A dangling link gives the name it
+// points to.
+Path resolveLinks(const Path& path);
 
-// The whole file, or nothing when it cannot be opened or read, or holds `limit` bytes or more.
+enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge, Failed };
+
+struct FileRead {
+    ReadStatus status = ReadStatus::CannotOpen;
+    std::vector<std::uint8_t> bytes;  // the whole file when Ok
+};
+
+// Reads a regular file whole, in one pass, after checking its size against `limit` (files of
+// `limit` bytes or more are TooLarge). Pipes, devices and sockets are never read (NotRegular):
+// they could block the run or answer without end. A directory cannot be opened.
+FileRead readRegularFile(const Path& path, std::uint64_t limit);
+// The bytes of readRegularFile, or nothing when it did not end Ok.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const Path& path, std::uint64_t limit);
-
-// Creates or replaces a file with the given bytes; false when it cannot be created or fully
-// written.
-bool writeWholeFile(const Path& path, std::span<const std::uint8_t> bytes);
 
 // Creates one directory; false when the system refuses (an existing one included).
 bool createDirectory(const Path& path);
-
-bool removeFile(const Path& path);
-// Replaces `to` by `from` in one step.
-bool renamePath(const Path& from, const Path& to);
 
 // The names in a directory (without "." and ".."), sorted by byte order so that runs are
 // reproducible; nothing when the directory cannot be read.
@@ -55,23 +68,5 @@ Path programPath();
 bool isInteractiveTerminal();
 
 unsigned processorCount();
-
-// A file written in steps that reach stable storage on close (for the safe save of images).
-class OutputFile {
-public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
-
-    bool open(const Path& path);
-    // True when every byte was written.
-    bool write(std::span<const std::uint8_t> bytes);
-    // Flushes to stable storage and closes; true when both succeeded.
-    bool close();
-
-private:
-    int descriptor_ = -1;
-};
 
 }  // namespace atr::host

@@ -7,6 +7,7 @@
 
 #include <limits>
 
+#include "platform/file_replacement.h"
 #include "platform/host_files.h"
 
 namespace atr::host {
@@ -69,17 +70,8 @@ bool ProfileFile::save() const {
     if (!data_->writable) return false;
     std::string text;
     if (data_->ini.Save(text) < 0) return false;
-    const std::filesystem::path temporary = path_.native() + ".tmp";
     const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (!writeWholeFile(temporary, std::span<const std::uint8_t>(begin, text.size()))) {
-        removeFile(temporary);
-        return false;
-    }
-    if (!renamePath(temporary, path_)) {
-        removeFile(temporary);
-        return false;
-    }
-    return true;
+    return replaceFile(path_, std::span<const std::uint8_t>(begin, text.size()));
 }
 
 }  // namespace atr::host

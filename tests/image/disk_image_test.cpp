@@ -117,12 +117,12 @@ TEST(DiskImage, DeclaredSizeCutsTheBodyOrCompletesItsLastSector) {
         bool warned;
     };
     const Case cases[] = {
-        {128, 720 * 128, 10 * 128, 10, false},                 // cut to the declared size
-        {128, 30 * 128, 0, 30, false},                         // nothing declared
-        {128, 720 * 128 - 100, 720 * 128, 720, false},         // last sector completed
-        {256, 720 * 256 - 200, 720 * 256, 720, false},         // and its layout kept
-        {128, 100 * 128, 720 * 128, 100, true},                // whole sectors are not invented
-        {128, 720 * 128, 23160832, 720, true},                 // a stray high byte of the size
+        {128, 720 * 128, 10 * 128, 10, false},          // cut to the declared size
+        {128, 30 * 128, 0, 30, false},                  // nothing declared
+        {128, 720 * 128 - 100, 720 * 128, 720, false},  // last sector completed
+        {256, 720 * 256 - 200, 720 * 256, 720, false},  // and its layout kept
+        {128, 100 * 128, 720 * 128, 100, true},         // whole sectors are not invented
+        {128, 720 * 128, 23160832, 720, true},          // a stray high byte of the size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dataBytes << " bytes, " << c.declaredBytes);
@@ -169,6 +169,15 @@ TEST(DiskImage, ToBytesRewritesTheSizeFromTheData) {
     EXPECT_TRUE(std::equal(out.begin() + 16, out.end(), file.begin() + 16));
 }
 
+// The names in a directory, to see that a save leaves nothing else behind.
+std::vector<std::string> namesIn(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(directory))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(DiskImage, SaveWritesTheImageAndLeavesNoTemporaryFile) {
     test::TempDir dir;
     DiskImage image;
@@ -176,7 +185,7 @@ TEST(DiskImage, SaveWritesTheImageAndLeavesNoTemporaryFile) {
     image.sector(5)[0] = 0x42;
     image.save(dir / "disk.atr");
     EXPECT_EQ(test::readBytes(dir / "disk.atr"), image.toBytes());
-    EXPECT_FALSE(std::filesystem::exists(dir / "disk.atr.tmp"));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"disk.atr"});
 }
 
 TEST(DiskImage, FailedSavesLeaveTheOldFileUntouched) {
@@ -187,15 +196,13 @@ TEST(DiskImage, FailedSavesLeaveTheOldFileUntouched) {
     image.sector(1)[0] = 0x55;
 
     // The temporary file cannot be created.
-    test::writeBytes(dir / "a.atr", old);
-    std::filesystem::create_directory(dir / "a.atr.tmp");
-    EXPECT_EQ(errorOf([&] { image.save(dir / "a.atr"); }), "cannot write image file");
-    EXPECT_EQ(test::readBytes(dir / "a.atr"), old);
+    EXPECT_EQ(errorOf([&] { image.save(dir / "missing" / "a.atr"); }), "cannot write image file");
 
-    // The target cannot be replaced: the temporary file stays, the target is whole.
+    // The target cannot be replaced: the target is whole and the temporary file is gone.
     std::filesystem::create_directories(dir / "b.atr" / "inside");
     EXPECT_EQ(errorOf([&] { image.save(dir / "b.atr"); }), "cannot replace image file");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "b.atr" / "inside"));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"b.atr"});
 }
 
 TEST(DiskImage, OnlyAtrImagesCanBeSaved) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +24,8 @@ void drain(int descriptor, std::string& into, bool& open) {
 
 }  // namespace
 
-RunResult runVorka(const std::vector<std::string>& arguments,
-                   const std::filesystem::path& workDir) {
+RunResult runVorka(const std::vector<std::string>& arguments, const std::filesystem::path& workDir,
+                   std::chrono::seconds limit) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -53,9 +54,15 @@ RunResult runVorka(const std::vector<std::string>& arguments,
     RunResult result;
     bool outOpen = true;
     bool errOpen = true;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (outOpen || errOpen) {
         pollfd watched[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) break;
+        if (limit != std::chrono::seconds::zero() && std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            break;
+        }
+        const int waitMs = limit == std::chrono::seconds::zero() ? -1 : 100;
+        if (::poll(watched, 2, waitMs) < 0) break;
         if (outOpen && (watched[0].revents & (POLLIN | POLLHUP)))
             drain(outPipe[0], result.out, outOpen);
         if (errOpen && (watched[1].revents & (POLLIN | POLLHUP)))

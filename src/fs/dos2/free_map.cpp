@@ -4,6 +4,7 @@
 // 1024 (+0 mirrors sectors 48-719, +122 free count of 720-1023). MyDOS runs the map on from
 // sector 360 into 359, 358, ... LiteDOS keeps one bit per cluster.
 #include <algorithm>
+#include <bit>
 
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_layout.h"
@@ -73,10 +74,24 @@ bool Dos2Fs::isClusterFree(std::uint32_t cluster) const {
     return isFree(cluster * clusterSize_);
 }
 
+// Every map but LiteDOS's gives the eight sectors from a multiple of 8 the bits of one byte
+// (or none of them: the limits between maps are multiples of 8), which counts them at once.
 std::uint32_t Dos2Fs::countFree(std::uint32_t from, std::uint32_t to) const {
+    const bool bytePerEight = variant_ != Dos2Variant::LiteDos;
     std::uint32_t count = 0;
-    for (std::uint32_t s = from; s <= to; ++s)
-        count += isFree(s) ? 1 : 0;
+    for (std::uint64_t s = from; s <= to;) {
+        const auto sector = static_cast<std::uint32_t>(s);
+        if (bytePerEight && sector % 8 == 0 && to - sector >= 7) {
+            if (const auto bit = mapBit(sector)) {
+                count += static_cast<std::uint32_t>(
+                    std::popcount(sectorBytes(bit->sector)[bit->offset]));
+            }
+            s += 8;
+            continue;
+        }
+        count += isFree(sector) ? 1 : 0;
+        ++s;
+    }
     return count;
 }
 

@@ -1,6 +1,7 @@
 // The free-sector bitmap: sector n's bit is byte n / 8 across the bitmap sectors, mask
 // 0x80 >> (n % 8); a set bit means free.
 #include <algorithm>
+#include <bit>
 
 #include "fs/atr_error.h"
 #include "fs/sparta/sparta_disk.h"
@@ -36,11 +37,20 @@ void SpartaDisk::markUsed(std::uint32_t n) {
     }
 }
 
+// A full disk has long runs of used sectors: a bitmap byte of zeros passes over eight at once.
+// Sectors of one bitmap byte share its position, so one without a bit skips the byte as well.
 SectorList SpartaDisk::allocate(std::uint32_t count) {
     SectorList found;
     const std::uint32_t last = std::min(sectorCount_, highestMappableSector);
-    for (std::uint32_t n = firstAllocatableSector; n <= last && found.size() < count; ++n) {
-        if (isFree(n)) found.push_back(n);
+    for (std::uint32_t n = firstAllocatableSector; n <= last && found.size() < count;) {
+        const auto bit = bitPosition(n);
+        const std::uint8_t byte = bit ? readSector(bit->sector)[bit->offset] : 0;
+        if (byte == 0) {
+            n = (n | 7u) + 1;
+            continue;
+        }
+        if ((byte & bit->mask) != 0) found.push_back(n);
+        ++n;
     }
     if (found.size() < count) throw DiskFullError();
     for (const std::uint32_t n : found)
@@ -64,7 +74,11 @@ std::uint32_t SpartaDisk::countedFree() const {
         if (bitmapSector == 0 || bitmapSector > sectorCount_) continue;
         const auto bytes = readSector(bitmapSector);
         const std::uint64_t first = std::uint64_t{i} * bitsPerSector;
-        for (std::uint32_t bit = 0; bit < bytes.size() * 8 && first + bit <= sectorCount_; ++bit) {
+        // Whole bytes while all their sectors are on the disk, then bit by bit.
+        std::uint32_t bit = 0;
+        for (; bit + 8 <= bytes.size() * 8 && first + bit + 7 <= sectorCount_; bit += 8)
+            count = static_cast<std::uint16_t>(count + std::popcount(bytes[bit / 8]));
+        for (; bit < bytes.size() * 8 && first + bit <= sectorCount_; ++bit) {
             if (bytes[bit / 8] & (0x80u >> (bit % 8))) ++count;
         }
     }
