@@ -16,8 +16,24 @@ std::string countText(std::size_t count, const std::string& noun) {
 }
 
 // A run with problems ends with exit code 1, though each was printed as a finding, not an error.
+// Notes do not count.
 void countProblems(CommandLine& commandLine, const std::vector<Finding>& findings) {
-    if (!findings.empty()) ++commandLine.errorCount;
+    if (problemCount(findings) > 0) ++commandLine.errorCount;
+}
+
+// The problems, each after `problemPrefix`, then the notes.
+void writeFindings(const std::vector<Finding>& findings, const std::string& problemPrefix) {
+    for (const Finding& finding : findings) {
+        if (!finding.note) writeOut(problemPrefix + finding.message + "\n");
+    }
+    for (const Finding& finding : findings) {
+        if (finding.note) writeOut("note: " + finding.message + "\n");
+    }
+}
+
+std::string notesText(const std::vector<Finding>& findings) {
+    const std::size_t notes = findings.size() - problemCount(findings);
+    return notes == 0 ? "" : ", " + countText(notes, "note");
 }
 
 }  // namespace
@@ -31,10 +47,11 @@ void checkImage(CommandLine& commandLine) {
         writeOut(documentText(document));
         return;
     }
-    for (const Finding& finding : findings)
-        writeOut(finding.message + "\n");
-    writeOut(findings.empty() ? std::string("no problems found\n")
-                              : countText(findings.size(), "problem") + " found\n");
+    writeFindings(findings, "");
+    const std::size_t problems = problemCount(findings);
+    writeOut((problems == 0 ? std::string("no problems found")
+                            : countText(problems, "problem") + " found") +
+             notesText(findings) + "\n");
 }
 
 void fixImage(CommandLine& commandLine) {
@@ -45,10 +62,9 @@ void fixImage(CommandLine& commandLine) {
     if (!repairs.empty()) commandLine.modified = true;
     const std::vector<Finding> left = fs.checkConsistency();
     countProblems(commandLine, left);
-    for (const Finding& finding : left)
-        writeOut("left: " + finding.message + "\n");
-    writeOut(countText(repairs.size(), "repair") + ", " + countText(left.size(), "problem") +
-             " left\n");
+    writeFindings(left, "left: ");
+    writeOut(countText(repairs.size(), "repair") + ", " +
+             countText(problemCount(left), "problem") + " left" + notesText(left) + "\n");
 }
 
 }  // namespace atr

@@ -1,11 +1,28 @@
 #include "fs/consistency.h"
 
+#include <algorithm>
+
 namespace atr {
 
 namespace {
 
 std::string sectorText(std::uint32_t n) {
     return "sector " + std::to_string(n);
+}
+
+// "320-333, 335, 871-943": ascending sector numbers as runs.
+std::string runsText(const std::vector<std::uint32_t>& sectors) {
+    std::string text;
+    for (std::size_t i = 0; i < sectors.size();) {
+        std::size_t j = i;
+        while (j + 1 < sectors.size() && sectors[j + 1] == sectors[j] + 1)
+            ++j;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(sectors[i]);
+        if (j > i) text += "-" + std::to_string(sectors[j]);
+        i = j + 1;
+    }
+    return text;
 }
 
 bool unitOwned(const SectorOwners& owners, const FreeMapView& view, std::uint32_t first) {
@@ -29,7 +46,7 @@ MapDifference compareFreeMap(const SectorOwners& owners, const FreeMapView& view
         const bool firstOfUnit = s == std::max(unitStart, view.first);
         if (!owned && !free && firstOfUnit && !view.keptUsed(s) &&
             !unitOwned(owners, view, unitStart)) {
-            difference.lost.push_back(s);
+            (view.surelyLost(s) ? difference.lost : difference.maybeLost).push_back(s);
         }
     }
     return difference;
@@ -58,15 +75,31 @@ std::vector<Finding> mapFindings(const SectorOwners& owners, const MapDifference
                             sectorText(s) + " is marked free but belongs to " +
                                 owners.owner(owners.ownerOf(s)).name});
     }
+    if (!difference.maybeLost.empty()) {
+        const std::string runs = runsText(difference.maybeLost);
+        findings.push_back({"lost-sector", "sectors " + runs,
+                            std::to_string(difference.maybeLost.size()) +
+                                " sectors are marked used but no file owns them (" + runs +
+                                "): the DOS of this disk may keep code or data there",
+                            true});
+    }
     return findings;
 }
 
 void addCounterFinding(std::vector<Finding>& findings, const std::string& counter,
-                       std::uint32_t stored, std::uint32_t counted) {
+                       std::uint32_t stored, std::uint32_t counted, bool asNote) {
     if (stored == counted) return;
-    findings.push_back({"free-count", counter,
-                        counter + " says " + std::to_string(stored) + " free sectors, the map " +
-                            std::to_string(counted)});
+    const std::string says =
+        counter + " says " + std::to_string(stored) + " free sectors, the map " +
+        std::to_string(counted);
+    findings.push_back(
+        {"free-count", counter, asNote ? says + ": the DOS of this disk may count otherwise" : says,
+         asNote});
+}
+
+std::size_t problemCount(const std::vector<Finding>& findings) {
+    return static_cast<std::size_t>(std::count_if(
+        findings.begin(), findings.end(), [](const Finding& finding) { return !finding.note; }));
 }
 
 bool mayFreeLostSectors(const SectorOwners& owners) {

@@ -1,5 +1,11 @@
 // The consistency check of a DOS 2 family volume and the repair of its free map: the owners of
 // every sector against the map and its counters.
+//
+// The rules are those of the DOSes whose conventions are known: Atari DOS 1, 2.0 and 2.5, MyDOS
+// and the DOSes that boot as they do (three boot sectors at $0700 that load DOS.SYS, a file).
+// A disk that boots anything else (its own loader, a DOS that keeps code outside files or
+// counts free sectors its own way) gets its lost sectors and counters as notes, and -fix leaves
+// its map alone.
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_layout.h"
 #include "image/disk_image.h"
@@ -10,28 +16,78 @@ using namespace dos2;
 
 namespace {
 
-constexpr std::uint32_t bootHeaderCount = 1;  // sector 1: how many sectors the boot loads
+// Sector 1: +0 flags, +1 how many sectors the boot loads, +2/+3 where it loads them.
+constexpr std::uint32_t bootHeaderCount = 1;
+constexpr std::uint32_t bootHeaderLoad = 2;
+constexpr std::uint32_t familyLoadAddress = 0x0700;
+constexpr std::uint32_t familyBootSectors = 3;
+// MyDOS marks its boot sector "M"; formatting without DOS files leaves the flag 0.
+constexpr std::uint8_t myDosBlankMark = 0;
 
 }  // namespace
 
-// A DOS that boots from more sectors than its family's keeps them used, owned by no file: the
-// boot header may count them, or the boot code loads them itself. Used sectors that nothing owns
-// straight after the boot sectors are taken for such boot code, never for lost ones, so that a
-// repair cannot free a DOS.
+bool Dos2Fs::knowsDosConventions() const {
+    if (isFreeDos) return true;
+    const auto boot = sectorBytes(1);
+    const std::uint32_t count = boot[bootHeaderCount];
+    if (count == 0) return true;  // no boot code at all
+    if (le16(boot.data() + bootHeaderLoad) != familyLoadAddress || count > familyBootSectors) {
+        return false;
+    }
+    // Another DOS's boot on a MyDOS map (XDOS on enhanced density, loaders) may keep the map
+    // by other rules.
+    return variant_ != Dos2Variant::MyDos || boot[0] == myDosBootMark || boot[0] == myDosBlankMark;
+}
+
+// The boot sectors as the header counts them. FreeDOS boots from more sectors than its family:
+// used sectors that nothing owns straight after the boot sectors are its code, never lost ones,
+// so that a repair cannot free a DOS.
 std::uint32_t Dos2Fs::lastBootCodeSector(const SectorOwners& owners) const {
     std::uint32_t last = image->sectorCount >= 1 ? sectorBytes(1)[bootHeaderCount] : 0;
-    const std::uint32_t familyLast = variant_ == Dos2Variant::Dos1 ? 1 : 3;
+    const std::uint32_t familyLast = variant_ == Dos2Variant::Dos1 ? 1 : familyBootSectors;
     if (last < familyLast) last = familyLast;
-    while (last < sectorLimit() && owners.ownerOf(last + 1) == SectorOwners::nobody &&
+    while (isFreeDos && last < sectorLimit() && owners.ownerOf(last + 1) == SectorOwners::nobody &&
            mapBit(last + 1) && !isFree(last + 1)) {
         ++last;
     }
     return last;
 }
 
+// DOS 2.5 uses its second VTOC when the first counts sectors beyond 719; a single density
+// volume in a larger image leaves it unused. DOS 2.5 copies the map of sectors 48-719 into it:
+// where the copy disagrees, the DOS that wrote the disk last kept only the first VTOC, and the
+// second's map of the sectors above is as old as its copy.
+bool Dos2Fs::usesSecondVtoc() const {
+    return variant_ == Dos2Variant::Dos25 && image->sectorCount >= dos25SecondVtoc &&
+           le16(vtoc() + vtocTotal) > dos2Total;
+}
+
+bool Dos2Fs::secondVtocIsCurrent() const {
+    const auto second = sectorBytes(dos25SecondVtoc);
+    for (std::uint32_t s = dos25MirrorFrom; s < dos2MappedSectors; ++s) {
+        const bool mirrored = (second[(s - dos25MirrorFrom) / 8] & (0x80u >> (s % 8))) != 0;
+        if (mirrored != isFree(s)) return false;
+    }
+    return true;
+}
+
+// The last sector of the volume: a VTOC that counts one sector fewer than the disk holds leaves
+// the last one out, as DOS 2 does with sector 720.
+std::uint32_t Dos2Fs::lastVolumeSector() const {
+    if (variant_ == Dos2Variant::Dos25) {
+        return usesSecondVtoc() ? dos25SecondVtoc - 1 : dos2MappedSectors - 1;
+    }
+    if (variant_ == Dos2Variant::MyDos) {
+        const std::uint32_t reserved = familyBootSectors + vtocSectors_ + directorySectors;
+        if (le16(vtoc() + vtocTotal) + reserved + 1 == maxSector_) return maxSector_ - 1;
+    }
+    if (mapsSector720_) return dos2MappedSectors;
+    return sectorLimit();
+}
+
 FreeMapView Dos2Fs::freeMapView(const SectorOwners& owners) const {
     FreeMapView view;
-    view.last = sectorLimit();
+    view.last = lastVolumeSector();
     view.unit = clusterSize_;
     view.isMapped = [this](std::uint32_t s) { return mapBit(s).has_value(); };
     view.isFree = [this](std::uint32_t s) { return isFree(s); };
@@ -39,6 +95,11 @@ FreeMapView Dos2Fs::freeMapView(const SectorOwners& owners) const {
     const std::uint32_t booted = lastBootCodeSector(owners);
     view.keptUsed = [this, booted](std::uint32_t s) {
         return s <= booted || (variant_ == Dos2Variant::Dos25 && s == dos2MappedSectors);
+    };
+    const bool known = knowsDosConventions();
+    const bool upperCurrent = !usesSecondVtoc() || secondVtocIsCurrent();
+    view.surelyLost = [known, upperCurrent](std::uint32_t s) {
+        return known && (upperCurrent || s < dos2MappedSectors);
     };
     return view;
 }
@@ -55,16 +116,25 @@ std::vector<Finding> Dos2Fs::checkConsistency() const {
     if (isFreeDos2) return findings;
     const FreeCounters stored = storedFreeCounters();
     const FreeCounters counted = countedFreeCounters();
-    addCounterFinding(findings, "the VTOC free counter", stored.main, counted.main);
-    if (stored.upper && counted.upper) {
-        addCounterFinding(findings, "the free counter of sectors 720-1023", *stored.upper,
-                          *counted.upper);
+    const bool asNote = !knowsDosConventions();
+    addCounterFinding(findings, "the VTOC free counter", stored.main, counted.main, asNote);
+    if (usesSecondVtoc() && stored.upper && counted.upper) {
+        addCounterFinding(findings, "the free counter of sectors 721-1023", *stored.upper,
+                          *counted.upper, asNote);
+    }
+    if (asNote && findings.size() > owners.conflicts().size() + owners.damages().size()) {
+        findings.push_back({"unknown-dos", "sector 1",
+                            "the boot sector is not that of a DOS whose free map rules are "
+                            "known: -fix leaves the map as it is",
+                            true});
     }
     return findings;
 }
 
 std::vector<std::string> Dos2Fs::doRepairFreeMap() {
     requireWritable();
+    // Its map may follow rules of its own: nothing is changed, and the notes say why.
+    if (!knowsDosConventions()) return {};
     const SectorOwners owners = sectorOwners();
     owners.requireUnshared(owners.find(SectorOwners::Kind::FreeMap));
     std::vector<std::string> repairs =
@@ -79,7 +149,7 @@ std::vector<std::string> Dos2Fs::doRepairFreeMap() {
                           std::to_string(before.main) + ")");
     }
     if (before.upper != after.upper) {
-        repairs.push_back("the free counter of sectors 720-1023 set to " +
+        repairs.push_back("the free counter of sectors 721-1023 set to " +
                           std::to_string(after.upper.value_or(0)) + " (was " +
                           std::to_string(before.upper.value_or(0)) + ")");
     }

@@ -174,6 +174,11 @@ private:
     // check.cpp: the free map as the check compares it with the owners.
     FreeMapView freeMapView(const SectorOwners& owners) const;
     std::uint32_t lastBootCodeSector(const SectorOwners& owners) const;
+    // Whether the disk boots a DOS whose map and counters follow the rules this engine knows.
+    bool knowsDosConventions() const;
+    bool usesSecondVtoc() const;
+    bool secondVtocIsCurrent() const;
+    std::uint32_t lastVolumeSector() const;
     // Refuses when the VTOC shares a sector with anything, and marks used every sector that
     // something owns but the map calls free.
     void prepareMapChange(const SectorOwners& owners);
@@ -211,6 +216,8 @@ private:
     std::uint32_t maxSector_;
     std::uint32_t clusterSize_ = 1;
     std::uint32_t vtocSectors_ = 1;
+    // A DOS 2 VTOC whose total counts sector 720 maps it too (free_map.cpp).
+    bool mapsSector720_ = false;
 };
 
 }  // namespace atr

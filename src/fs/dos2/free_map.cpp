@@ -1,7 +1,8 @@
 // The free map (a set bit means free) and its counters.
 //
-// DOS 1 and 2.0 map sectors 0-719 at VTOC +10. DOS 2.5 maps 720-1023 in a second VTOC, sector
-// 1024 (+0 mirrors sectors 48-719, +122 free count of 720-1023). MyDOS runs the map on from
+// DOS 1 and 2.0 map sectors 0-719 at VTOC +10 (720 too where the VTOC total counts it). DOS 2.5
+// maps 720-1023 in a second VTOC, sector 1024 (+0 mirrors sectors 48-719, +122 free count of
+// 721-1023). MyDOS runs the map on from
 // sector 360 into 359, 358, ... LiteDOS keeps one bit per cluster.
 #include <algorithm>
 #include <bit>
@@ -34,7 +35,9 @@ std::optional<Dos2Fs::MapBit> Dos2Fs::mapBit(std::uint32_t s) const {
         case Dos2Variant::Dos1:
         case Dos2Variant::Dos2:
         case Dos2Variant::UnknownVtoc:
-            if (s >= dos2MappedSectors) return std::nullopt;
+            if (s >= dos2MappedSectors && !(s == dos2MappedSectors && mapsSector720_)) {
+                return std::nullopt;
+            }
             return MapBit{vtocSector, s / 8 + mapOffset, maskOf(s)};
         case Dos2Variant::MyDos: {
             const std::uint32_t p = s / 8 + mapOffset;
@@ -100,12 +103,13 @@ Dos2Fs::FreeCounters Dos2Fs::countedFreeCounters() const {
     switch (variant_) {
         case Dos2Variant::Dos1:
         case Dos2Variant::Dos2:
-            counted.main = countFree(0, dos2MappedSectors - 1);
+            counted.main = countFree(0, mapsSector720_ ? dos2MappedSectors : dos2MappedSectors - 1);
             break;
         case Dos2Variant::Dos25:
             counted.main = countFree(0, dos2MappedSectors - 1);
+            // DOS 2.5 never uses sector 720, and does not count it, whatever its bit says.
             if (image->sectorCount >= dos25SecondVtoc) {
-                counted.upper = countFree(dos2MappedSectors, dos25SecondVtoc - 1);
+                counted.upper = countFree(dos2MappedSectors + 1, dos25SecondVtoc - 1);
             }
             break;
         case Dos2Variant::MyDos:

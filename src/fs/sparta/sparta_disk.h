@@ -32,6 +32,9 @@ public:
     std::uint32_t entriesPerMap() const { return (sectorSize_ - 4) / 2; }
 
     std::uint8_t version() const;
+    // The boot sectors: three, or one where the header says a 512-byte sector holds the whole
+    // boot (SpartaDOS X keeps its bitmap and root directory in sectors 2 and 3 then).
+    std::uint32_t bootSectorCount() const;
     std::uint32_t rootMap() const;
     std::uint32_t storedFreeCount() const;
     std::uint32_t dosFileMap() const;
