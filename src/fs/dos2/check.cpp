@@ -54,19 +54,17 @@ std::uint32_t Dos2Fs::lastBootCodeSector(const SectorOwners& owners) const {
 }
 
 // DOS 2.5 uses its second VTOC when the first counts sectors beyond 719; a single density
-// volume in a larger image leaves it unused. DOS 2.5 copies the map of sectors 48-719 into it:
-// where the copy disagrees, the DOS that wrote the disk last kept only the first VTOC, and the
-// second's map of the sectors above is as old as its copy.
+// volume in a larger image leaves it unused.
 bool Dos2Fs::usesSecondVtoc() const {
     return variant_ == Dos2Variant::Dos25 && image->sectorCount >= dos25SecondVtoc &&
            le16(vtoc() + vtocTotal) > dos2Total;
 }
 
-bool Dos2Fs::secondVtocIsCurrent() const {
-    const auto second = sectorBytes(dos25SecondVtoc);
-    for (std::uint32_t s = dos25MirrorFrom; s < dos2MappedSectors; ++s) {
-        const bool mirrored = (second[(s - dos25MirrorFrom) / 8] & (0x80u >> (s % 8))) != 0;
-        if (mirrored != isFree(s)) return false;
+// Sectors 721-1023 all marked used and none owned: the disk is used as a single density one
+// (a DOS that keeps only the first VTOC wrote it), and the area may be lost or held aside.
+bool Dos2Fs::upperAreaSetAside(const SectorOwners& owners) const {
+    for (std::uint32_t s = dos2MappedSectors + 1; s < dos25SecondVtoc; ++s) {
+        if (isFree(s) || owners.ownerOf(s) != SectorOwners::nobody) return false;
     }
     return true;
 }
@@ -97,9 +95,9 @@ FreeMapView Dos2Fs::freeMapView(const SectorOwners& owners) const {
         return s <= booted || (variant_ == Dos2Variant::Dos25 && s == dos2MappedSectors);
     };
     const bool known = knowsDosConventions();
-    const bool upperCurrent = !usesSecondVtoc() || secondVtocIsCurrent();
-    view.surelyLost = [known, upperCurrent](std::uint32_t s) {
-        return known && (upperCurrent || s < dos2MappedSectors);
+    const bool upperSetAside = usesSecondVtoc() && upperAreaSetAside(owners);
+    view.surelyLost = [known, upperSetAside](std::uint32_t s) {
+        return known && !(upperSetAside && s > dos2MappedSectors);
     };
     return view;
 }

@@ -177,7 +177,7 @@ private:
     // Whether the disk boots a DOS whose map and counters follow the rules this engine knows.
     bool knowsDosConventions() const;
     bool usesSecondVtoc() const;
-    bool secondVtocIsCurrent() const;
+    bool upperAreaSetAside(const SectorOwners& owners) const;
     std::uint32_t lastVolumeSector() const;
     // Refuses when the VTOC shares a sector with anything, and marks used every sector that
     // something owns but the map calls free.
