@@ -56,7 +56,7 @@ void checkImage(CommandLine& commandLine) {
 
 void fixImage(CommandLine& commandLine) {
     FileSystem& fs = *commandLine.fileSystem;
-    const std::vector<std::string> repairs = fs.repairFreeMap();
+    const std::vector<std::string> repairs = fs.repair();
     for (const std::string& repair : repairs)
         writeOut("fixed: " + repair + "\n");
     if (!repairs.empty()) commandLine.modified = true;

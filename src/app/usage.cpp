@@ -75,10 +75,12 @@ extensions:
                      copy protection an ATR cannot hold (sectors with read errors,
                      missing sectors, duplicate sectors) is dropped with a warning
   -check             check the disk: one line per problem (sectors used twice, used but
-                     owned by nothing, owned but marked free, broken chains, free
-                     counters against the map) and a summary; exit code 1 on problems
+                     owned by nothing, owned but marked free, broken chains, counts and
+                     sizes, free counters against the map) and a summary; exit code 1
+                     on problems; "note:" lines name what the disk's DOS may do its way
   -fix               rebuild the free map and its counters from what the files own,
-                     print each repair and save; the rest is reported and left
+                     correct counts a chain proves, print each repair and save; the
+                     rest is reported and left
   -json              with -l, -L, -i and -check (alone it lists): standard output is one JSON
                      document per command, one line each; errors stay text on stderr
   image formats      ATR and XFD (raw sectors, saved back as XFD) are read and written;

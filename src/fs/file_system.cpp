@@ -41,9 +41,9 @@ void FileSystem::clearFreeSpace() {
     changeWithCheckpoint(*image, [&] { doClearFreeSpace(); });
 }
 
-std::vector<std::string> FileSystem::repairFreeMap() {
+std::vector<std::string> FileSystem::repair() {
     std::vector<std::string> repairs;
-    changeWithCheckpoint(*image, [&] { repairs = doRepairFreeMap(); });
+    changeWithCheckpoint(*image, [&] { repairs = doRepair(); });
     return repairs;
 }
 
@@ -56,7 +56,7 @@ std::vector<Finding> FileSystem::checkConsistency() const {
     return findings;
 }
 
-std::vector<std::string> FileSystem::doRepairFreeMap() {
+std::vector<std::string> FileSystem::doRepair() {
     throw AtrError(dosName() + " disks cannot be repaired");
 }
 

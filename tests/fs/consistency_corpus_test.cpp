@@ -27,8 +27,12 @@ const Kinds unknownDos = {"lost-sector", "free-count", "unknown-dos"};
 // The corpus disks that have findings. Every other disk an engine opens has none.
 const std::map<std::string, Expected>& disksWithFindings() {
     static const std::map<std::string, Expected> table = {
-        // Garbage entries, and sector 720 used though the counter counts it free.
-        {"atr-damaged/mydos_dir_garbage_entries.atr", {{"lost-sector", "free-count"}, {}}},
+        // Garbage entries, one with a count its chain does not reach, and sector 720 used
+        // though the counter counts it free.
+        {"atr-damaged/mydos_dir_garbage_entries.atr",
+         {{"count", "lost-sector", "free-count"}, {}}},
+        // Overwritten sectors cut chains short of their counts.
+        {"atr-damaged/dos2_vtoc_overwritten.atr", {{"count"}, {}}},
         // TEST.DAT was left open for writing: its sector is still marked free.
         {"atr-dos2/dos25_sd_19deleted_badhdr.atr", {{"owned-but-free"}, {}}},
         // The third sector of the root directory is marked free.
@@ -122,7 +126,8 @@ TEST_F(CorpusConsistency, EachDiskHasExactlyTheKindsOfFindingListed) {
 }
 
 // The repair frees only the sectors the check named as lost, and leaves the map of a disk whose
-// DOS follows rules of its own as it is; what it repairs, a second check no longer finds.
+// DOS follows rules of its own as it is; a second check finds only what it leaves (sectors
+// used twice, damage, counts and sizes that no chain proves).
 TEST_F(CorpusConsistency, RepairFreesOnlyWhatTheCheckNamedLost) {
     forEachDisk([&](const std::string& name, OpenDisk& disk) {
         FileSystem& fs = *disk.fs;
@@ -131,7 +136,7 @@ TEST_F(CorpusConsistency, RepairFreesOnlyWhatTheCheckNamedLost) {
         const std::vector<bool> freeBefore = freeBits(fs);
         const Bytes original = disk.image.data;
         try {
-            fs.repairFreeMap();
+            fs.repair();
         } catch (const AtrError&) {
             EXPECT_EQ(disk.image.data, original);
             return;
@@ -147,8 +152,8 @@ TEST_F(CorpusConsistency, RepairFreesOnlyWhatTheCheckNamedLost) {
             EXPECT_EQ(disk.image.data, original);
         }
         for (const Finding& finding : fs.checkConsistency()) {
-            EXPECT_TRUE(finding.note || finding.kind == "cross-linked" || finding.kind == "damaged")
-                << finding.message;
+            const std::set<std::string> left = {"cross-linked", "damaged", "count", "size"};
+            EXPECT_TRUE(finding.note || left.count(finding.kind)) << finding.message;
         }
     });
 }

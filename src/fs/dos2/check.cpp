@@ -102,9 +102,33 @@ FreeMapView Dos2Fs::freeMapView(const SectorOwners& owners) const {
     return view;
 }
 
+// The live files whose sector count disagrees with a whole chain. Files left open for writing
+// never had their count written, and broken chains prove nothing. A longer chain proves the
+// count; -fix corrects that one only.
+std::vector<Dos2Fs::CountMismatch> Dos2Fs::countMismatches() const {
+    std::vector<CountMismatch> mismatches;
+    for (const DirEntry& entry : listDirectory(false)) {
+        if (entry.isDirectory || entry.isDamaged) continue;
+        const std::uint8_t* raw = entryAt(entry.dirLocation, entry.entryIndex);
+        if (isLeftOpen(raw[0])) continue;
+        const ChainWalk chain = fileChain(raw);
+        const auto length = static_cast<std::uint32_t>(chain.sectors.size());
+        if (!chain.broken && length != entry.sectorCount) {
+            mismatches.push_back({entry, length});
+        }
+    }
+    return mismatches;
+}
+
 std::vector<Finding> Dos2Fs::checkConsistency() const {
     const SectorOwners owners = sectorOwners();
     std::vector<Finding> findings = ownerFindings(owners);
+    for (const CountMismatch& mismatch : countMismatches()) {
+        findings.push_back({"count", mismatch.entry.path,
+                            mismatch.entry.path + " says " +
+                                std::to_string(mismatch.entry.sectorCount) +
+                                " sectors, its chain has " + std::to_string(mismatch.chainLength)});
+    }
     // The map of a VTOC of unknown form cannot be read.
     if (variant_ == Dos2Variant::UnknownVtoc) return findings;
     const std::vector<Finding> map =
@@ -129,15 +153,25 @@ std::vector<Finding> Dos2Fs::checkConsistency() const {
     return findings;
 }
 
-std::vector<std::string> Dos2Fs::doRepairFreeMap() {
+std::vector<std::string> Dos2Fs::doRepair() {
     requireWritable();
-    // Its map may follow rules of its own: nothing is changed, and the notes say why.
-    if (!knowsDosConventions()) return {};
+    std::vector<std::string> counts;
+    for (const CountMismatch& mismatch : countMismatches()) {
+        // A chain shorter than its count may have been cut by damage: that count is left.
+        if (mismatch.chainLength < mismatch.entry.sectorCount) continue;
+        putLe16(entryAt(mismatch.entry.dirLocation, mismatch.entry.entryIndex) + 1,
+                mismatch.chainLength);
+        counts.push_back(mismatch.entry.path + " set to " + std::to_string(mismatch.chainLength) +
+                         " sectors (was " + std::to_string(mismatch.entry.sectorCount) + ")");
+    }
+    // Its map may follow rules of its own: the map is not changed, and the notes say why.
+    if (!knowsDosConventions()) return counts;
     const SectorOwners owners = sectorOwners();
     owners.requireUnshared(owners.find(SectorOwners::Kind::FreeMap));
     std::vector<std::string> repairs =
         rebuildFreeMap(owners, compareFreeMap(owners, freeMapView(owners)),
                        [this](std::uint32_t s, bool free) { setFreeBit(s, free); });
+    repairs.insert(repairs.begin(), counts.begin(), counts.end());
     if (isFreeDos2) return repairs;
     const FreeCounters before = storedFreeCounters();
     updateFreeCounts();

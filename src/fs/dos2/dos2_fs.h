@@ -81,7 +81,7 @@ private:
     void doMakeDirectory(const std::string& dirPath, const std::string& atariName,
                          const fileTime& time) override;
     void doClearFreeSpace() override;
-    std::vector<std::string> doRepairFreeMap() override;  // check.cpp
+    std::vector<std::string> doRepair() override;  // check.cpp
 
     using NameFields = std::pair<std::string, std::string>;
     static constexpr std::uint32_t noSlot = 0xFFFFFFFF;
@@ -174,6 +174,11 @@ private:
     // check.cpp: the free map as the check compares it with the owners.
     FreeMapView freeMapView(const SectorOwners& owners) const;
     std::uint32_t lastBootCodeSector(const SectorOwners& owners) const;
+    struct CountMismatch {
+        DirEntry entry;
+        std::uint32_t chainLength;
+    };
+    std::vector<CountMismatch> countMismatches() const;
     // Whether the disk boots a DOS whose map and counters follow the rules this engine knows.
     bool knowsDosConventions() const;
     bool usesSecondVtoc() const;

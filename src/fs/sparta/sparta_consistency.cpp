@@ -26,9 +26,27 @@ std::uint32_t storableCount(std::uint32_t count) {
 
 }  // namespace
 
+// A file of n bytes fills the first n / sector size data sectors its maps name, and part of
+// the next: more or fewer is a size the maps cannot hold. The maps do not prove the size, so it
+// is only reported.
+void SpartaFs::addSizeFindings(std::vector<Finding>& findings) const {
+    const std::uint32_t sectorSize = disk_.sectorSize();
+    for (const DirEntry& entry : listDirectory(false)) {
+        if (entry.isDirectory || entry.isDamaged) continue;
+        const std::size_t held = disk_.dataSectors(entry.firstSector).size();
+        const std::size_t needed = (std::size_t{entry.size} + sectorSize - 1) / sectorSize;
+        if (held == needed) continue;
+        findings.push_back({"size", entry.path,
+                            entry.path + " is " + std::to_string(entry.size) +
+                                " bytes, its maps hold " + std::to_string(held) +
+                                " data sectors"});
+    }
+}
+
 std::vector<Finding> SpartaFs::checkConsistency() const {
     const SectorOwners owners = sectorOwners();
     std::vector<Finding> findings = ownerFindings(owners);
+    addSizeFindings(findings);
     const std::vector<Finding> map = mapFindings(owners, compareFreeMap(owners, freeMapView()));
     findings.insert(findings.end(), map.begin(), map.end());
     addCounterFinding(findings, "the free count", disk_.storedFreeCount(),
@@ -36,7 +54,7 @@ std::vector<Finding> SpartaFs::checkConsistency() const {
     return findings;
 }
 
-std::vector<std::string> SpartaFs::doRepairFreeMap() {
+std::vector<std::string> SpartaFs::doRepair() {
     refuseReadOnlyDisk();
     const SectorOwners owners = sectorOwners();
     owners.requireUnshared(owners.find(SectorOwners::Kind::FreeMap));

@@ -50,7 +50,7 @@ private:
     void doMakeDirectory(const std::string& dirPath, const std::string& atariName,
                          const fileTime& time) override;
     void doClearFreeSpace() override;
-    std::vector<std::string> doRepairFreeMap() override;  // sparta_consistency.cpp
+    std::vector<std::string> doRepair() override;  // sparta_consistency.cpp
 
     struct ListingWalk;
     struct OwnerWalk;
@@ -89,6 +89,7 @@ private:
     // calls free.
     void prepareBitmapChange(const SectorOwners& owners);
     FreeMapView freeMapView() const;  // sparta_consistency.cpp
+    void addSizeFindings(std::vector<Finding>& findings) const;
 
     sparta::SpartaDisk disk_;
 };

@@ -140,7 +140,7 @@ TEST(Dos2Check, FollowsTheRulesOfTheDosThatWroteTheDisk) {
         EXPECT_EQ(findingsOf(disk), c.expected);
 
         const Bytes before = disk.image().data;
-        disk.open()->repairFreeMap();
+        disk.open()->repair();
         EXPECT_EQ(disk.image().data != before, c.fixChangesImage);
         // What the repair leaves is only what was noted.
         for (const Seen& seen : findingsOf(disk))
@@ -160,6 +160,35 @@ TEST(Dos2Check, Dos25WritesPassSector720) {
     const DirEntry written = fs->listDirectory(false).front();
     EXPECT_EQ(written.firstSector, 721u);
     EXPECT_TRUE(fs->isFree(720));
+}
+
+
+// A count below a whole chain is what the chain proves wrong, and -fix sets it; a count above
+// it may belong to a chain cut by damage, and is left.
+TEST(Dos2Check, CountsAgainstTheChain) {
+    struct CountCase {
+        int delta;
+        bool repaired;
+    };
+    for (const CountCase c : {CountCase{-3, true}, CountCase{+2, false}}) {
+        SCOPED_TRACE(c.delta);
+        Dos2Builder disk(Dos2Variant::Dos2);
+        disk.addFile("A.COM", patternBytes(2000, 1));
+        const auto length = static_cast<std::uint32_t>(disk.sectorsOf("A.COM").size());
+        putLe16(disk.entry("A.COM") + 1, static_cast<std::uint32_t>(length + c.delta));
+        const std::vector<Finding> found = disk.open()->checkConsistency();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, "count");
+        EXPECT_EQ(found[0].message, "A.COM says " + std::to_string(length + c.delta) +
+                                        " sectors, its chain has " + std::to_string(length));
+
+        const std::vector<std::string> repairs = disk.open()->repair();
+        EXPECT_EQ(repairs.size(), c.repaired ? 1u : 0u);
+        EXPECT_EQ(disk.open()->checkConsistency().empty(), c.repaired);
+        if (c.repaired) {
+            EXPECT_EQ(checkDos2(*disk.open()), std::vector<std::string>{});
+        }
+    }
 }
 
 }  // namespace
