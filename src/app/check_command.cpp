@@ -36,10 +36,18 @@ std::string notesText(const std::vector<Finding>& findings) {
     return notes == 0 ? "" : ", " + countText(notes, "note");
 }
 
+// The image's own findings, then the file system's.
+std::vector<Finding> findingsOf(const CommandLine& commandLine) {
+    std::vector<Finding> findings = imageFindings(commandLine.image);
+    const std::vector<Finding> fs = commandLine.fileSystem->checkConsistency();
+    findings.insert(findings.end(), fs.begin(), fs.end());
+    return findings;
+}
+
 }  // namespace
 
 void checkImage(CommandLine& commandLine) {
-    const std::vector<Finding> findings = commandLine.fileSystem->checkConsistency();
+    const std::vector<Finding> findings = findingsOf(commandLine);
     countProblems(commandLine, findings);
     if (commandLine.jsonOutput) {
         Json document = diskDocument(commandLine, "-check");
@@ -60,7 +68,7 @@ void fixImage(CommandLine& commandLine) {
     for (const std::string& repair : repairs)
         writeOut("fixed: " + repair + "\n");
     if (!repairs.empty()) commandLine.modified = true;
-    const std::vector<Finding> left = fs.checkConsistency();
+    const std::vector<Finding> left = findingsOf(commandLine);
     countProblems(commandLine, left);
     writeFindings(left, "left: ");
     writeOut(countText(repairs.size(), "repair") + ", " +

@@ -102,6 +102,23 @@ std::size_t problemCount(const std::vector<Finding>& findings) {
         findings.begin(), findings.end(), [](const Finding& finding) { return !finding.note; }));
 }
 
+std::vector<Finding> imageFindings(const DiskImage& image) {
+    std::vector<Finding> findings;
+    const DroppedProtection& protection = image.protection;
+    if (protection.any()) {
+        findings.push_back({"protection", "the image",
+                            "the image records copy protection an ATR cannot hold: " +
+                                protection.text(),
+                            true});
+    }
+    for (std::size_t i = 0; i < image.turboBlocks.size(); ++i) {
+        if (image.turboBlocks[i].checksumOk) continue;
+        const std::string place = "block " + std::to_string(i + 1);
+        findings.push_back({"bad-block", place, "turbo " + place + " fails its checksum"});
+    }
+    return findings;
+}
+
 bool mayFreeLostSectors(const SectorOwners& owners) {
     return owners.isComplete() && owners.damages().empty();
 }

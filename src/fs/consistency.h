@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/sector_owners.h"
+#include "image/disk_image.h"
 
 namespace atr {
 
@@ -63,6 +64,11 @@ std::size_t problemCount(const std::vector<Finding>& findings);
 // as maybe lost are never freed.
 std::vector<std::string> rebuildFreeMap(const SectorOwners& owners, const MapDifference& difference,
                                         const std::function<void(std::uint32_t, bool)>& setFree);
+// What the image itself records beyond its sectors: copy protection of an ATX or PRO image that
+// an ATR cannot hold (a note: it is the disk's, not damage), and turbo blocks of a tape whose
+// checksum fails ("bad-block", "block N" counting from 1).
+std::vector<Finding> imageFindings(const DiskImage& image);
+
 // Whether rebuildFreeMap frees lost sectors of this record.
 bool mayFreeLostSectors(const SectorOwners& owners);
 

@@ -24,7 +24,8 @@ struct Expected {
 
 const Kinds unknownDos = {"lost-sector", "free-count", "unknown-dos"};
 
-// The corpus disks that have findings. Every other disk an engine opens has none.
+// The corpus disks that have findings, in the image or its file system. Every other disk an
+// engine opens has none.
 const std::map<std::string, Expected>& disksWithFindings() {
     static const std::map<std::string, Expected> table = {
         // Garbage entries, one with a count its chain does not reach, and sector 720 used
@@ -45,7 +46,8 @@ const std::map<std::string, Expected>& disksWithFindings() {
         {"atr-dos2-variants/foxdos_dd_init.atr", {{}, {"free-count", "unknown-dos"}}},
         {"atr-dos2-variants/xdos_ed.atr", {{}, unknownDos}},
         {"atr-loader/sdrive_mydosfs_custom_boot.atr", {{}, unknownDos}},
-        {"atx/fujinet_autorun.atx", {{}, unknownDos}},
+        // Besides: a sector recorded twice, the copy protection an ATR cannot hold.
+        {"atx/fujinet_autorun.atx", {{}, {"lost-sector", "free-count", "unknown-dos", "protection"}}},
     };
     return table;
 }
@@ -112,7 +114,10 @@ TEST_F(CorpusConsistency, EachDiskHasExactlyTheKindsOfFindingListed) {
     std::set<std::string> seen;
     forEachDisk([&](const std::string& name, OpenDisk& disk) {
         Expected found;
-        for (const Finding& finding : disk.fs->checkConsistency()) {
+        std::vector<Finding> findings = imageFindings(disk.image);
+        for (const Finding& finding : disk.fs->checkConsistency())
+            findings.push_back(finding);
+        for (const Finding& finding : findings) {
             (finding.note ? found.notes : found.problems).insert(finding.kind);
         }
         const auto listed = disksWithFindings().find(name);
