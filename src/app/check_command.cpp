@@ -71,8 +71,8 @@ void fixImage(CommandLine& commandLine) {
     const std::vector<Finding> left = findingsOf(commandLine);
     countProblems(commandLine, left);
     writeFindings(left, "left: ");
-    writeOut(countText(repairs.size(), "repair") + ", " +
-             countText(problemCount(left), "problem") + " left" + notesText(left) + "\n");
+    writeOut(countText(repairs.size(), "repair") + ", " + countText(problemCount(left), "problem") +
+             " left" + notesText(left) + "\n");
 }
 
 }  // namespace atr

@@ -28,7 +28,8 @@ void writeAtrCopy(CommandLine& commandLine, const Command& command) {
     image.saveAsAtr(target);
     writeOut(formatText("Wrote %s: %s\n", target.c_str(), image.describe().c_str()));
     if (image.protection.any()) {
-        writeErr("Warning: copy protection dropped, an ATR cannot hold it: " + image.protection.text() + "\n");
+        writeErr("Warning: copy protection dropped, an ATR cannot hold it: " +
+                 image.protection.text() + "\n");
     }
 }
 

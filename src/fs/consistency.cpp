@@ -89,12 +89,11 @@ std::vector<Finding> mapFindings(const SectorOwners& owners, const MapDifference
 void addCounterFinding(std::vector<Finding>& findings, const std::string& counter,
                        std::uint32_t stored, std::uint32_t counted, bool asNote) {
     if (stored == counted) return;
-    const std::string says =
-        counter + " says " + std::to_string(stored) + " free sectors, the map " +
-        std::to_string(counted);
-    findings.push_back(
-        {"free-count", counter, asNote ? says + ": the DOS of this disk may count otherwise" : says,
-         asNote});
+    const std::string says = counter + " says " + std::to_string(stored) +
+                             " free sectors, the map " + std::to_string(counted);
+    findings.push_back({"free-count", counter,
+                        asNote ? says + ": the DOS of this disk may count otherwise" : says,
+                        asNote});
 }
 
 std::size_t problemCount(const std::vector<Finding>& findings) {
@@ -106,10 +105,9 @@ std::vector<Finding> imageFindings(const DiskImage& image) {
     std::vector<Finding> findings;
     const DroppedProtection& protection = image.protection;
     if (protection.any()) {
-        findings.push_back({"protection", "the image",
-                            "the image records copy protection an ATR cannot hold: " +
-                                protection.text(),
-                            true});
+        findings.push_back(
+            {"protection", "the image",
+             "the image records copy protection an ATR cannot hold: " + protection.text(), true});
     }
     for (std::size_t i = 0; i < image.turboBlocks.size(); ++i) {
         if (image.turboBlocks[i].checksumOk) continue;

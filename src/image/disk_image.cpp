@@ -17,7 +17,8 @@ namespace atr {
 
 std::string DroppedProtection::text() const {
     std::vector<std::string> parts;
-    if (flawedSectors != 0) parts.push_back(std::to_string(flawedSectors) + " sector(s) with read errors");
+    if (flawedSectors != 0)
+        parts.push_back(std::to_string(flawedSectors) + " sector(s) with read errors");
     if (missingSectors != 0) parts.push_back(std::to_string(missingSectors) + " missing sector(s)");
     if (extraCopies != 0) parts.push_back(std::to_string(extraCopies) + " duplicate sector(s)");
     std::string joined;

@@ -30,8 +30,7 @@ const std::map<std::string, Expected>& disksWithFindings() {
     static const std::map<std::string, Expected> table = {
         // Garbage entries, one with a count its chain does not reach, and sector 720 used
         // though the counter counts it free.
-        {"atr-damaged/mydos_dir_garbage_entries.atr",
-         {{"count", "lost-sector", "free-count"}, {}}},
+        {"atr-damaged/mydos_dir_garbage_entries.atr", {{"count", "lost-sector", "free-count"}, {}}},
         // Overwritten sectors cut chains short of their counts.
         {"atr-damaged/dos2_vtoc_overwritten.atr", {{"count"}, {}}},
         // TEST.DAT was left open for writing: its sector is still marked free.
@@ -47,7 +46,8 @@ const std::map<std::string, Expected>& disksWithFindings() {
         {"atr-dos2-variants/xdos_ed.atr", {{}, unknownDos}},
         {"atr-loader/sdrive_mydosfs_custom_boot.atr", {{}, unknownDos}},
         // Besides: a sector recorded twice, the copy protection an ATR cannot hold.
-        {"atx/fujinet_autorun.atx", {{}, {"lost-sector", "free-count", "unknown-dos", "protection"}}},
+        {"atx/fujinet_autorun.atx",
+         {{}, {"lost-sector", "free-count", "unknown-dos", "protection"}}},
     };
     return table;
 }

@@ -38,8 +38,7 @@ void SpartaFs::addSizeFindings(std::vector<Finding>& findings) const {
         if (held == needed) continue;
         findings.push_back({"size", entry.path,
                             entry.path + " is " + std::to_string(entry.size) +
-                                " bytes, its maps hold " + std::to_string(held) +
-                                " data sectors"});
+                                " bytes, its maps hold " + std::to_string(held) + " data sectors"});
     }
 }
 

@@ -162,7 +162,6 @@ TEST(Dos2Check, Dos25WritesPassSector720) {
     EXPECT_TRUE(fs->isFree(720));
 }
 
-
 // A count below a whole chain is what the chain proves wrong, and -fix sets it; a count above
 // it may belong to a chain cut by damage, and is left.
 TEST(Dos2Check, CountsAgainstTheChain) {

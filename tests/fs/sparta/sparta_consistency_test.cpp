@@ -21,9 +21,9 @@ TEST(SpartaConsistency, SizesAgainstTheMaps) {
         SCOPED_TRACE(c.size);
         SpartaBuilder disk(128, 720);
         disk.addFile("A.COM", patternBytes(900, 1));
-        disk.patchEntry("A.COM", sparta::entrySize24,
-                        {static_cast<std::uint8_t>(c.size), static_cast<std::uint8_t>(c.size >> 8),
-                         0});
+        disk.patchEntry(
+            "A.COM", sparta::entrySize24,
+            {static_cast<std::uint8_t>(c.size), static_cast<std::uint8_t>(c.size >> 8), 0});
         SpartaFs fs(disk.image());
         const std::vector<Finding> found = fs.checkConsistency();
         if (c.fits) {
@@ -32,8 +32,8 @@ TEST(SpartaConsistency, SizesAgainstTheMaps) {
         }
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].kind, "size");
-        EXPECT_EQ(found[0].message, "A.COM is " + std::to_string(c.size) +
-                                        " bytes, its maps hold 8 data sectors");
+        EXPECT_EQ(found[0].message,
+                  "A.COM is " + std::to_string(c.size) + " bytes, its maps hold 8 data sectors");
         EXPECT_EQ(fs.repair(), std::vector<std::string>{});
     }
 }
