@@ -37,6 +37,11 @@ void writeRawSectors(CommandLine& commandLine, const host::Path& hostFile,
 // -to=FILE.atr: the image written as a new ATR file
 void writeAtrCopy(CommandLine& commandLine, const Command& command);
 
+// -check: one line per problem and a summary; -fix: the free map rebuilt, each repair printed,
+// then what is left. Problems make the exit code 1.
+void checkImage(CommandLine& commandLine);
+void fixImage(CommandLine& commandLine);
+
 // -c=? and -c=template
 void printTemplateList(const CommandLine& commandLine);
 void createTemplateImage(CommandLine& commandLine, const Command& command);

@@ -132,10 +132,18 @@ void runRaw(CommandLine& commandLine, const Command& command) {
     writeRawSectors(commandLine, host::pathBeforeLast(command.hostValue, '@'), firstSector);
 }
 
+void runCheck(CommandLine& commandLine, const Command&) {
+    checkImage(commandLine);
+}
+
+void runFix(CommandLine& commandLine, const Command&) {
+    fixImage(commandLine);
+}
+
 // -json holds for the whole run, wherever it stands: the driver reads it before the first command.
 void runJsonSwitch(CommandLine&, const Command&) {}
 
-constexpr std::array<DispatchRow, 17> dispatchTable{{
+constexpr std::array<DispatchRow, 19> dispatchTable{{
     {"c", "", Opens::No, Changes::No, createTemplateImage},
     {"x", "", Opens::No, Changes::No, createNoDosImage},
     // -raw opens the image once its value is known to be good.
@@ -156,6 +164,8 @@ constexpr std::array<DispatchRow, 17> dispatchTable{{
     // good, and writes only a new file.
     {"to", "", Opens::No, Changes::No, writeAtrCopy},
     {"json", "", Opens::No, Changes::No, runJsonSwitch},
+    {"check", "", Opens::Yes, Changes::No, runCheck},
+    {"fix", "", Opens::Yes, Changes::Yes, runFix},
 }};
 
 const DispatchRow* findRow(const Command& command) {
@@ -169,7 +179,7 @@ const DispatchRow* findRow(const Command& command) {
 
 // The switches that print a JSON document under -json; the rest print text, so -json refuses
 // them.
-constexpr std::array<std::string_view, 3> jsonCommands{"l", "L", "i"};
+constexpr std::array<std::string_view, 4> jsonCommands{"l", "L", "i", "check"};
 
 }  // namespace
 

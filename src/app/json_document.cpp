@@ -100,8 +100,10 @@ Json entryJson(const DirEntry& entry) {
 Json findingsJson(const std::vector<Finding>& findings) {
     Json list = Json::array();
     for (const Finding& finding : findings) {
-        list.push_back(
-            {{"kind", finding.kind}, {"place", finding.place}, {"message", finding.message}});
+        list.push_back({{"kind", finding.kind},
+                        {"place", finding.place},
+                        {"message", finding.message},
+                        {"note", finding.note}});
     }
     return list;
 }

@@ -8,20 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
+#include "fs/consistency.h"
 #include "fs/dir_entry.h"
 
 namespace atr {
 
 // Members keep the order they were added in, so that "command" and "image" come first.
 using Json = nlohmann::ordered_json;
-
-// One problem a consistency check found: what kind ("cross-linked", "lost-sector", ...), where
-// (a file's path or "sector 361"), and the text line that names it.
-struct Finding {
-    std::string kind;
-    std::string place;
-    std::string message;
-};
 
 // What every document says of the disk: "command" (the switch as given, e.g. "-L"), "image",
 // "format", "geometry", "dos", "readOnly", "volume", "autorunExtension", "protection", "free".

@@ -9,27 +9,6 @@
 
 namespace atr {
 
-namespace {
-
-std::string droppedProtectionText(const DroppedProtection& dropped) {
-    std::vector<std::string> parts;
-    if (dropped.flawedSectors != 0) {
-        parts.push_back(std::to_string(dropped.flawedSectors) + " sector(s) with read errors");
-    }
-    if (dropped.missingSectors != 0) {
-        parts.push_back(std::to_string(dropped.missingSectors) + " missing sector(s)");
-    }
-    if (dropped.extraCopies != 0) {
-        parts.push_back(std::to_string(dropped.extraCopies) + " duplicate sector(s)");
-    }
-    std::string text = "copy protection dropped, an ATR cannot hold it: ";
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        text += (i == 0 ? "" : ", ") + parts[i];
-    return text;
-}
-
-}  // namespace
-
 void writeAtrCopy(CommandLine& commandLine, const Command& command) {
     const std::string& name = command.value;
     if (name.empty() || name.back() == '/' || name.back() == '\\') {
@@ -50,7 +29,8 @@ void writeAtrCopy(CommandLine& commandLine, const Command& command) {
     image.saveAsAtr(target);
     writeOut(formatText("Wrote %s: %s\n", shownTarget.c_str(), image.describe().c_str()));
     if (image.protection.any()) {
-        writeErr("Warning: " + droppedProtectionText(image.protection) + "\n");
+        writeErr("Warning: copy protection dropped, an ATR cannot hold it: " +
+                 image.protection.text() + "\n");
     }
 }
 

@@ -74,7 +74,14 @@ extensions:
   -to=FILE[.atr]     write the image as a new ATR file (never over an existing file);
                      copy protection an ATR cannot hold (sectors with read errors,
                      missing sectors, duplicate sectors) is dropped with a warning
-  -json              with -l, -L and -i (alone it lists): standard output is one JSON
+  -check             check the disk: one line per problem (sectors used twice, used but
+                     owned by nothing, owned but marked free, broken chains, counts and
+                     sizes, free counters against the map) and a summary; exit code 1
+                     on problems; "note:" lines name what the disk's DOS may do its way
+  -fix               rebuild the free map and its counters from what the files own,
+                     correct counts a chain proves, print each repair and save; the
+                     rest is reported and left
+  -json              with -l, -L, -i and -check (alone it lists): standard output is one JSON
                      document per command, one line each; errors stay text on stderr
   image formats      ATR and XFD (raw sectors, saved back as XFD) are read and written;
                      ATX, PRO (copy-protected disks), DCM and CAS are read only: -to

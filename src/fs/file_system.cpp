@@ -41,4 +41,23 @@ void FileSystem::clearFreeSpace() {
     changeWithCheckpoint(*image, [&] { doClearFreeSpace(); });
 }
 
+std::vector<std::string> FileSystem::repair() {
+    std::vector<std::string> repairs;
+    changeWithCheckpoint(*image, [&] { repairs = doRepair(); });
+    return repairs;
+}
+
+std::vector<Finding> FileSystem::checkConsistency() const {
+    std::vector<Finding> findings;
+    for (const DirEntry& entry : listDirectory(false)) {
+        if (entry.isDamaged)
+            findings.push_back({"damaged", entry.path, entry.path + " is damaged"});
+    }
+    return findings;
+}
+
+std::vector<std::string> FileSystem::doRepair() {
+    throw AtrError(dosName() + " disks cannot be repaired");
+}
+
 }  // namespace atr

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fs/atr_error.h"
+#include "fs/consistency.h"
 #include "fs/dir_entry.h"
 #include "fs/file_time.h"
 #include "image/bytes.h"
@@ -43,6 +44,14 @@ public:
     // Zeroes every free sector and purges deleted directory entries.
     void clearFreeSpace();
 
+    // The consistency check, one finding per problem. The base names the live entries that the
+    // listing marks damaged; engines with a free map compare it with what every structure owns.
+    virtual std::vector<Finding> checkConsistency() const;
+    // What can be repaired without guessing at user data: the free map and its counters rebuilt
+    // from what the live structures own, and counts that a chain proves; one text per repair.
+    // Engines that cannot repair refuse.
+    std::vector<std::string> repair();
+
     virtual std::uint32_t freeSectors() const = 0;
     virtual std::uint32_t bytesPerDataSector() const = 0;
 
@@ -63,6 +72,7 @@ protected:
     virtual void doMakeDirectory(const std::string& dirPath, const std::string& atariName,
                                  const fileTime& time) = 0;
     virtual void doClearFreeSpace() = 0;
+    virtual std::vector<std::string> doRepair();
 };
 
 // Base of the engines that only read: every change fails with "<DOS> disks are read-only".
@@ -85,6 +95,7 @@ protected:
         refuse();
     }
     void doClearFreeSpace() override { refuse(); }
+    std::vector<std::string> doRepair() override { refuse(); }
 
     [[noreturn]] void refuse() const { throw AtrError(dosName() + " disks are read-only"); }
 };

@@ -15,6 +15,18 @@
 
 namespace atr {
 
+std::string DroppedProtection::text() const {
+    std::vector<std::string> parts;
+    if (flawedSectors != 0)
+        parts.push_back(std::to_string(flawedSectors) + " sector(s) with read errors");
+    if (missingSectors != 0) parts.push_back(std::to_string(missingSectors) + " missing sector(s)");
+    if (extraCopies != 0) parts.push_back(std::to_string(extraCopies) + " duplicate sector(s)");
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        joined += (i == 0 ? "" : ", ") + parts[i];
+    return joined;
+}
+
 namespace {
 
 // ATR header: +0 magic $96 $02, +2 size in 16-byte paragraphs (bits 0-15), +4 sector size,

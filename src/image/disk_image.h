@@ -28,6 +28,8 @@ struct DroppedProtection {
     std::uint32_t extraCopies = 0;
 
     bool any() const { return flawedSectors != 0 || missingSectors != 0 || extraCopies != 0; }
+    // "2 sector(s) with read errors, 1 duplicate sector(s)": the kinds recorded.
+    std::string text() const;
 };
 
 struct TurboBlock {

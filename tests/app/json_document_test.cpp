@@ -103,12 +103,18 @@ TEST_F(JsonDocument, NamesStayValidUtf8) {
               windowsHost ? "caf\xC3\xA9-\xC3\x83\xC2\xA9.atr" : "caf\xEF\xBF\xBD-\xC3\xA9.atr");
 }
 
-TEST(JsonFindings, EachFindingKeepsKindPlaceAndMessage) {
-    const Json findings = findingsJson({{"cross-linked", "A.COM", "A.COM and B.COM share 361"},
-                                        {"lost-sector", "sector 400", "sector 400 is lost"}});
-    const Json expected = {
-        {{"kind", "cross-linked"}, {"place", "A.COM"}, {"message", "A.COM and B.COM share 361"}},
-        {{"kind", "lost-sector"}, {"place", "sector 400"}, {"message", "sector 400 is lost"}}};
+TEST(JsonFindings, EachFindingKeepsKindPlaceMessageAndNote) {
+    const Json findings =
+        findingsJson({{"cross-linked", "A.COM", "A.COM and B.COM share 361"},
+                      {"lost-sector", "sectors 400-402", "3 sectors may be lost", true}});
+    const Json expected = {{{"kind", "cross-linked"},
+                            {"place", "A.COM"},
+                            {"message", "A.COM and B.COM share 361"},
+                            {"note", false}},
+                           {{"kind", "lost-sector"},
+                            {"place", "sectors 400-402"},
+                            {"message", "3 sectors may be lost"},
+                            {"note", true}}};
     EXPECT_EQ(findings, expected);
     EXPECT_EQ(findingsJson({}), Json::array());
 }

@@ -240,7 +240,7 @@ TEST_F(JsonRun, ErrorsStayTextOnStandardError) {
     const Case cases[] = {
         {{"a.atr", "-json", "-l", "-a", "NEW.BIN"},
          "",
-         "Error: -json goes only with -l, -L, -i, not with -a\n"},
+         "Error: -json goes only with -l, -L, -i, -check, not with -a\n"},
         {{"a.atr", "-json=yes", "-l"}, "", "Error: -json takes no value and no file names\n"},
         {{"a.atr", "-json", "NEW.BIN"}, "", "Error: -json takes no value and no file names\n"},
         {{"missing", "-json", "-i"}, "", "Error: file not found: missing.atr\n"},

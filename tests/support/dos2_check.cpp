@@ -61,13 +61,14 @@ std::uint32_t countFreeIn(const DiskImage& image, Dos2Variant variant, std::uint
     return count;
 }
 
-// The counters the map implies: VTOC +3, and for DOS 2.5 sector 1024 +122.
+// The counters the map implies: VTOC +3, and for DOS 2.5 sector 1024 +122, which counts
+// sectors 721-1023 (DOS 2.5 never uses sector 720, whatever its bit says).
 std::pair<std::uint32_t, std::uint32_t> expectedCounts(const DiskImage& image,
                                                        Dos2Variant variant) {
     const std::uint32_t n = image.sectorCount;
     switch (variant) {
         case Dos2Variant::Dos25:
-            return {countFreeIn(image, variant, 0, 719), countFreeIn(image, variant, 720, 1023)};
+            return {countFreeIn(image, variant, 0, 719), countFreeIn(image, variant, 721, 1023)};
         case Dos2Variant::MyDos:
             return {countFreeIn(image, variant, 0, n), 0};
         case Dos2Variant::LiteDos: {

@@ -10,7 +10,10 @@ namespace atr {
 
 namespace {
 
+using dos2::dos2MappedSectors;
+using dos2::dos2Total;
 using dos2::vtocSector;
+using dos2::vtocTotal;
 
 }  // namespace
 
@@ -21,6 +24,8 @@ Dos2Fs::Dos2Fs(DiskImage& diskImage, Dos2Variant variant)
     if (variant_ == Dos2Variant::MyDos) {
         vtocSectors_ = myDosVtocSectors(dosCode, diskImage.sectorSize);
     }
+    mapsSector720_ = variant_ == Dos2Variant::Dos2 && diskImage.sectorCount >= dos2MappedSectors &&
+                     le16(vtoc() + vtocTotal) == dos2Total + 1;
 }
 
 std::string Dos2Fs::dosName() const {

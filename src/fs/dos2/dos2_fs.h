@@ -66,6 +66,8 @@ public:
     // Who owns each sector: the boot sectors, the VTOC, every directory and every live file;
     // sectors used twice are conflicts (ownership.cpp).
     SectorOwners sectorOwners() const;
+    // The owners against the free map and its counters (check.cpp).
+    std::vector<Finding> checkConsistency() const override;
 
 private:
     // Files on file-number links only take sectors up to 1023.
@@ -79,6 +81,7 @@ private:
     void doMakeDirectory(const std::string& dirPath, const std::string& atariName,
                          const fileTime& time) override;
     void doClearFreeSpace() override;
+    std::vector<std::string> doRepair() override;  // check.cpp
 
     using NameFields = std::pair<std::string, std::string>;
     static constexpr std::uint32_t noSlot = 0xFFFFFFFF;
@@ -152,6 +155,13 @@ private:
     void setFreeBit(std::uint32_t s, bool free);
     void markUsed(std::uint32_t s) { setFreeBit(s, false); }
     void markFree(std::uint32_t s) { setFreeBit(s, true); }
+    // The VTOC free counter, and DOS 2.5's count of sectors 720-1023.
+    struct FreeCounters {
+        std::uint32_t main = 0;
+        std::optional<std::uint32_t> upper;
+    };
+    FreeCounters countedFreeCounters() const;
+    FreeCounters storedFreeCounters() const;
     void updateFreeCounts();
     // Highest sector that allocation, undelete and clearing consider.
     std::uint32_t sectorLimit() const;
@@ -161,6 +171,19 @@ private:
     // ownership.cpp. The owners of every sector, for a change of this directory: refused when
     // a sector of the directory is shared with anything.
     SectorOwners ownersForChange(std::uint32_t directory) const;
+    // check.cpp: the free map as the check compares it with the owners.
+    FreeMapView freeMapView(const SectorOwners& owners) const;
+    std::uint32_t lastBootCodeSector(const SectorOwners& owners) const;
+    struct CountMismatch {
+        DirEntry entry;
+        std::uint32_t chainLength;
+    };
+    std::vector<CountMismatch> countMismatches() const;
+    // Whether the disk boots a DOS whose map and counters follow the rules this engine knows.
+    bool knowsDosConventions() const;
+    bool usesSecondVtoc() const;
+    bool upperAreaSetAside(const SectorOwners& owners) const;
+    std::uint32_t lastVolumeSector() const;
     // Refuses when the VTOC shares a sector with anything, and marks used every sector that
     // something owns but the map calls free.
     void prepareMapChange(const SectorOwners& owners);
@@ -198,6 +221,8 @@ private:
     std::uint32_t maxSector_;
     std::uint32_t clusterSize_ = 1;
     std::uint32_t vtocSectors_ = 1;
+    // A DOS 2 VTOC whose total counts sector 720 maps it too (free_map.cpp).
+    bool mapsSector720_ = false;
 };
 
 }  // namespace atr

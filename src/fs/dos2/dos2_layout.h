@@ -20,6 +20,9 @@ constexpr std::uint32_t vtocFree = 3;
 constexpr std::uint32_t mapOffset = 10;
 // DOS 1 and 2 map sectors 0-719.
 constexpr std::uint32_t dos2MappedSectors = 720;
+// The data sectors DOS 2 counts at VTOC +1 on a 720-sector disk: 1-719 less the boot sectors,
+// the VTOC and the directory. Tools that count sector 720 too (708) map it at VTOC +100.
+constexpr std::uint32_t dos2Total = 707;
 // The DOS 2.5 second VTOC: +0 the map of sectors 48-1023 (48-719 repeat the first map),
 // +122/+123 free sectors among 720-1023.
 constexpr std::uint32_t dos25MirrorFrom = 48;

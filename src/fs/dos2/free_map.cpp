@@ -1,7 +1,8 @@
 // The free map (a set bit means free) and its counters.
 //
-// DOS 1 and 2.0 map sectors 0-719 at VTOC +10. DOS 2.5 maps 720-1023 in a second VTOC, sector
-// 1024 (+0 mirrors sectors 48-719, +122 free count of 720-1023). MyDOS runs the map on from
+// DOS 1 and 2.0 map sectors 0-719 at VTOC +10 (720 too where the VTOC total counts it). DOS 2.5
+// maps 720-1023 in a second VTOC, sector 1024 (+0 mirrors sectors 48-719, +122 free count of
+// 721-1023). MyDOS runs the map on from
 // sector 360 into 359, 358, ... LiteDOS keeps one bit per cluster.
 #include <algorithm>
 #include <bit>
@@ -34,7 +35,9 @@ std::optional<Dos2Fs::MapBit> Dos2Fs::mapBit(std::uint32_t s) const {
         case Dos2Variant::Dos1:
         case Dos2Variant::Dos2:
         case Dos2Variant::UnknownVtoc:
-            if (s >= dos2MappedSectors) return std::nullopt;
+            if (s >= dos2MappedSectors && !(s == dos2MappedSectors && mapsSector720_)) {
+                return std::nullopt;
+            }
             return MapBit{vtocSector, s / 8 + mapOffset, maskOf(s)};
         case Dos2Variant::MyDos: {
             const std::uint32_t p = s / 8 + mapOffset;
@@ -95,33 +98,51 @@ std::uint32_t Dos2Fs::countFree(std::uint32_t from, std::uint32_t to) const {
     return count;
 }
 
-void Dos2Fs::updateFreeCounts() {
-    std::uint8_t* v = vtoc();
+Dos2Fs::FreeCounters Dos2Fs::countedFreeCounters() const {
+    FreeCounters counted;
     switch (variant_) {
         case Dos2Variant::Dos1:
         case Dos2Variant::Dos2:
-            putLe16(v + vtocFree, countFree(0, dos2MappedSectors - 1));
+            counted.main = countFree(0, mapsSector720_ ? dos2MappedSectors : dos2MappedSectors - 1);
             break;
         case Dos2Variant::Dos25:
-            putLe16(v + vtocFree, countFree(0, dos2MappedSectors - 1));
+            counted.main = countFree(0, dos2MappedSectors - 1);
+            // DOS 2.5 never uses sector 720, and does not count it, whatever its bit says.
             if (image->sectorCount >= dos25SecondVtoc) {
-                putLe16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset,
-                        countFree(dos2MappedSectors, dos25SecondVtoc - 1));
+                counted.upper = countFree(dos2MappedSectors + 1, dos25SecondVtoc - 1);
             }
             break;
         case Dos2Variant::MyDos:
-            putLe16(v + vtocFree, countFree(0, maxSector_));
+            counted.main = countFree(0, maxSector_);
             break;
         case Dos2Variant::LiteDos: {
             std::uint32_t clusters = 0;
             for (std::uint32_t c = 0; c <= maxSector_ / clusterSize_; ++c) {
                 clusters += isClusterFree(c) ? 1 : 0;
             }
-            putLe16(v + vtocFree, clusterSize_ * clusters);
+            counted.main = clusterSize_ * clusters;
             break;
         }
         case Dos2Variant::UnknownVtoc:
             break;
+    }
+    return counted;
+}
+
+Dos2Fs::FreeCounters Dos2Fs::storedFreeCounters() const {
+    FreeCounters stored{le16(vtoc() + vtocFree), std::nullopt};
+    if (variant_ == Dos2Variant::Dos25 && image->sectorCount >= dos25SecondVtoc) {
+        stored.upper = le16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset);
+    }
+    return stored;
+}
+
+void Dos2Fs::updateFreeCounts() {
+    if (variant_ == Dos2Variant::UnknownVtoc) return;
+    const FreeCounters counted = countedFreeCounters();
+    putLe16(vtoc() + vtocFree, counted.main);
+    if (counted.upper) {
+        putLe16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset, *counted.upper);
     }
 }
 
@@ -129,11 +150,8 @@ std::uint32_t Dos2Fs::freeSectors() const {
     if (variant_ == Dos2Variant::UnknownVtoc) return 0;
     // FreeDOS 2 disks are counted from the map itself, not from the VTOC counter.
     if (isFreeDos2) return countFree(1, maxSector_);
-    std::uint32_t free = le16(vtoc() + vtocFree);
-    if (variant_ == Dos2Variant::Dos25 && image->sectorCount >= dos25SecondVtoc) {
-        free += le16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset);
-    }
-    return free;
+    const FreeCounters stored = storedFreeCounters();
+    return stored.main + stored.upper.value_or(0);
 }
 
 std::uint32_t Dos2Fs::sectorLimit() const {

@@ -36,7 +36,10 @@ std::vector<std::uint32_t> Dos2Fs::allocate(std::uint32_t count, bool wideLinks)
             }
         }
     } else {
+        // DOS 2.5 never uses sector 720, though tools leave it free.
+        const bool skips720 = variant_ == Dos2Variant::Dos25;
         for (std::uint32_t s = 1; s <= limit && found.size() < count; ++s) {
+            if (skips720 && s == dos2MappedSectors) continue;
             if (fullLength(s) && isFree(s)) found.push_back(s);
         }
     }

@@ -58,13 +58,17 @@ SectorList SpartaDisk::allocate(std::uint32_t count) {
     return found;
 }
 
+bool SpartaDisk::isMapped(std::uint32_t n) const {
+    return bitPosition(n).has_value();
+}
+
 // Counts the set bits of sectors 0 to N, bitmap sector by bitmap sector, with the same bounds
 // as isFree.
-void SpartaDisk::recountFree() {
+std::uint32_t SpartaDisk::countedFree() const {
     const auto fields = boot();
     const std::uint32_t firstBitmap = le16(fields.data() + bootFirstBitmap);
     const std::uint32_t bitsPerSector = sectorSize_ * 8;
-    std::uint16_t count = 0;
+    std::uint32_t count = 0;
     for (std::uint32_t i = 0; i < fields[bootBitmapCount]; ++i) {
         const std::uint32_t bitmapSector = firstBitmap + i;
         if (bitmapSector == 0 || bitmapSector > sectorCount_) continue;
@@ -78,7 +82,11 @@ void SpartaDisk::recountFree() {
             if (bytes[bit / 8] & (0x80u >> (bit % 8))) ++count;
         }
     }
-    putLe16(image_->sector(1).data() + bootFreeCount, count);
+    return count;
+}
+
+void SpartaDisk::recountFree() {
+    putLe16(image_->sector(1).data() + bootFreeCount, static_cast<std::uint16_t>(countedFree()));
 }
 
 }  // namespace atr::sparta

@@ -15,6 +15,13 @@ std::uint8_t SpartaDisk::version() const {
     return boot()[bootVersion];
 }
 
+std::uint32_t SpartaDisk::bootSectorCount() const {
+    constexpr std::uint32_t bootHeaderCount = 1;  // +1: how many sectors the boot loads
+    constexpr std::uint32_t largeSectorSize = 512;
+    const bool oneLargeSector = sectorSize_ == largeSectorSize && boot()[bootHeaderCount] == 1;
+    return oneLargeSector ? 1 : firstAllocatableSector - 1;
+}
+
 std::uint32_t SpartaDisk::rootMap() const {
     return le16(boot().data() + bootRootMap);
 }

@@ -32,6 +32,9 @@ public:
     std::uint32_t entriesPerMap() const { return (sectorSize_ - 4) / 2; }
 
     std::uint8_t version() const;
+    // The boot sectors: three, or one where the header says a 512-byte sector holds the whole
+    // boot (SpartaDOS X keeps its bitmap and root directory in sectors 2 and 3 then).
+    std::uint32_t bootSectorCount() const;
     std::uint32_t rootMap() const;
     std::uint32_t storedFreeCount() const;
     std::uint32_t dosFileMap() const;
@@ -62,11 +65,15 @@ public:
 
     // Bitmap (sparta_bitmap.cpp).
     bool isFree(std::uint32_t n) const;
+    // Whether the bitmap has a bit for sector n.
+    bool isMapped(std::uint32_t n) const;
     void markFree(std::uint32_t n);
     void markUsed(std::uint32_t n);
     // The lowest free sectors from 4 up, marked used; "disk full" (nothing marked) if too few.
     SectorList allocate(std::uint32_t count);
     void recountFree();
+    // The free sectors the bitmap holds, as recountFree stores them.
+    std::uint32_t countedFree() const;
 
     // Writing (sparta_store.cpp).
     void writeMapChain(std::uint32_t firstMap, const SectorList& data);

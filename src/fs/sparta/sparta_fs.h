@@ -30,6 +30,8 @@ public:
     // Who owns each sector: the boot sectors, the bitmap, every directory and every live file;
     // sectors used twice are conflicts (sparta_ownership.cpp).
     SectorOwners sectorOwners() const;
+    // The owners against the bitmap and the free count (sparta_consistency.cpp).
+    std::vector<Finding> checkConsistency() const override;
 
     // Writes an empty SpartaDOS 2.x/3.x volume into a zeroed image whose boot sectors are in
     // place, with empty directories of these names in its root.
@@ -48,6 +50,7 @@ private:
     void doMakeDirectory(const std::string& dirPath, const std::string& atariName,
                          const fileTime& time) override;
     void doClearFreeSpace() override;
+    std::vector<std::string> doRepair() override;  // sparta_consistency.cpp
 
     struct ListingWalk;
     struct OwnerWalk;
@@ -85,6 +88,8 @@ private:
     // sector with anything, and marks used every sector that something owns but the bitmap
     // calls free.
     void prepareBitmapChange(const SectorOwners& owners);
+    FreeMapView freeMapView() const;  // sparta_consistency.cpp
+    void addSizeFindings(std::vector<Finding>& findings) const;
 
     sparta::SpartaDisk disk_;
 };

@@ -16,7 +16,6 @@ using namespace sparta;
 namespace {
 
 using Kind = SectorOwners::Kind;
-constexpr std::uint32_t bootSectors = firstAllocatableSector - 1;
 
 }  // namespace
 
@@ -37,7 +36,7 @@ struct SpartaFs::OwnerWalk {
 
     void claimSystemSectors() {
         const auto boot = owners.add({Kind::Boot, "the boot sectors"});
-        for (std::uint32_t n = 1; n <= bootSectors && n <= sectorCount; ++n)
+        for (std::uint32_t n = 1; n <= disk.bootSectorCount() && n <= sectorCount; ++n)
             owners.claim(n, boot);
         const auto [first, count] = disk.bitmapLocation();
         owners.claimRun(first, count, owners.add({Kind::FreeMap, "the bitmap"}));

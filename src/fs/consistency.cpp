@@ -1,0 +1,140 @@
+#include "fs/consistency.h"
+
+#include <algorithm>
+
+namespace atr {
+
+namespace {
+
+std::string sectorText(std::uint32_t n) {
+    return "sector " + std::to_string(n);
+}
+
+// "320-333, 335, 871-943": ascending sector numbers as runs.
+std::string runsText(const std::vector<std::uint32_t>& sectors) {
+    std::string text;
+    for (std::size_t i = 0; i < sectors.size();) {
+        std::size_t j = i;
+        while (j + 1 < sectors.size() && sectors[j + 1] == sectors[j] + 1)
+            ++j;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(sectors[i]);
+        if (j > i) text += "-" + std::to_string(sectors[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+bool unitOwned(const SectorOwners& owners, const FreeMapView& view, std::uint32_t first) {
+    for (std::uint32_t s = first; s < first + view.unit && s <= owners.sectorCount(); ++s) {
+        if (s != 0 && owners.ownerOf(s) != SectorOwners::nobody) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+MapDifference compareFreeMap(const SectorOwners& owners, const FreeMapView& view) {
+    MapDifference difference;
+    const std::uint32_t last = std::min(view.last, owners.sectorCount());
+    for (std::uint32_t s = view.first; s <= last; ++s) {
+        if (!view.isMapped(s)) continue;
+        const bool owned = owners.ownerOf(s) != SectorOwners::nobody;
+        const bool free = view.isFree(s);
+        if (owned && free) difference.ownedButFree.push_back(s);
+        const std::uint32_t unitStart = s / view.unit * view.unit;
+        const bool firstOfUnit = s == std::max(unitStart, view.first);
+        if (!owned && !free && firstOfUnit && !view.keptUsed(s) &&
+            !unitOwned(owners, view, unitStart)) {
+            (view.surelyLost(s) ? difference.lost : difference.maybeLost).push_back(s);
+        }
+    }
+    return difference;
+}
+
+std::vector<Finding> ownerFindings(const SectorOwners& owners) {
+    std::vector<Finding> findings;
+    for (const SectorOwners::Conflict& conflict : owners.conflicts()) {
+        findings.push_back(
+            {"cross-linked", sectorText(conflict.sector), owners.describe(conflict)});
+    }
+    for (const SectorOwners::Damage& damage : owners.damages()) {
+        findings.push_back({"damaged", owners.owner(damage.owner).name, owners.describe(damage)});
+    }
+    return findings;
+}
+
+std::vector<Finding> mapFindings(const SectorOwners& owners, const MapDifference& difference) {
+    std::vector<Finding> findings;
+    for (const std::uint32_t s : difference.lost) {
+        findings.push_back(
+            {"lost-sector", sectorText(s), sectorText(s) + " is marked used but nothing owns it"});
+    }
+    for (const std::uint32_t s : difference.ownedButFree) {
+        findings.push_back({"owned-but-free", sectorText(s),
+                            sectorText(s) + " is marked free but belongs to " +
+                                owners.owner(owners.ownerOf(s)).name});
+    }
+    if (!difference.maybeLost.empty()) {
+        const std::string runs = runsText(difference.maybeLost);
+        findings.push_back({"lost-sector", "sectors " + runs,
+                            std::to_string(difference.maybeLost.size()) +
+                                " sectors are marked used but no file owns them (" + runs +
+                                "): the DOS of this disk may keep code or data there",
+                            true});
+    }
+    return findings;
+}
+
+void addCounterFinding(std::vector<Finding>& findings, const std::string& counter,
+                       std::uint32_t stored, std::uint32_t counted, bool asNote) {
+    if (stored == counted) return;
+    const std::string says = counter + " says " + std::to_string(stored) +
+                             " free sectors, the map " + std::to_string(counted);
+    findings.push_back({"free-count", counter,
+                        asNote ? says + ": the DOS of this disk may count otherwise" : says,
+                        asNote});
+}
+
+std::size_t problemCount(const std::vector<Finding>& findings) {
+    return static_cast<std::size_t>(std::count_if(
+        findings.begin(), findings.end(), [](const Finding& finding) { return !finding.note; }));
+}
+
+std::vector<Finding> imageFindings(const DiskImage& image) {
+    std::vector<Finding> findings;
+    const DroppedProtection& protection = image.protection;
+    if (protection.any()) {
+        findings.push_back(
+            {"protection", "the image",
+             "the image records copy protection an ATR cannot hold: " + protection.text(), true});
+    }
+    for (std::size_t i = 0; i < image.turboBlocks.size(); ++i) {
+        if (image.turboBlocks[i].checksumOk) continue;
+        const std::string place = "block " + std::to_string(i + 1);
+        findings.push_back({"bad-block", place, "turbo " + place + " fails its checksum"});
+    }
+    return findings;
+}
+
+bool mayFreeLostSectors(const SectorOwners& owners) {
+    return owners.isComplete() && owners.damages().empty();
+}
+
+std::vector<std::string> rebuildFreeMap(const SectorOwners& owners, const MapDifference& difference,
+                                        const std::function<void(std::uint32_t, bool)>& setFree) {
+    std::vector<std::string> repairs;
+    for (const std::uint32_t s : difference.ownedButFree) {
+        setFree(s, false);
+        repairs.push_back(sectorText(s) + " marked used: it belongs to " +
+                          owners.owner(owners.ownerOf(s)).name);
+    }
+    if (!mayFreeLostSectors(owners)) return repairs;
+    for (const std::uint32_t s : difference.lost) {
+        setFree(s, true);
+        repairs.push_back(sectorText(s) + " freed: nothing owns it");
+    }
+    return repairs;
+}
+
+}  // namespace atr
