@@ -92,6 +92,8 @@ private:
         std::vector<DirEntry> entries;
         std::vector<std::pair<std::string, std::uint32_t>> directories;
         std::set<std::uint32_t> entered;
+        // Whether files get their size and damage, which walks every chain.
+        bool measuresFiles = true;
     };
     struct MapBit {
         std::uint32_t sector;
@@ -115,7 +117,7 @@ private:
     // the slot behind it is cleared, so that the directory still ends right after it.
     std::uint8_t* takeSlot(std::uint32_t directory, std::uint32_t slot);
     bool linksOfEntryAreWide(std::uint8_t flags) const;
-    Tree walkTree(bool includeDeleted) const;
+    Tree walkTree(bool includeDeleted, bool measuresFiles = true) const;
     void listInto(Tree& tree, std::uint32_t directory, int depth, const std::string& prefix,
                   bool includeDeleted) const;
     DirEntry entryRecord(const std::uint8_t* entry, std::uint32_t directory, std::uint32_t n,
