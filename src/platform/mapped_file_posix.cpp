@@ -3,8 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <utility>
-
 #include "platform/posix_io.h"
 
 namespace atr::host {
@@ -20,22 +18,6 @@ void* readIntoNewPages(int descriptor, std::size_t size) {
 }
 
 }  // namespace
-
-MappedFile::~MappedFile() {
-    unmap();
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : start_(std::exchange(other.start_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        start_ = std::exchange(other.start_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
 
 void MappedFile::unmap() {
     if (start_ != nullptr) ::munmap(start_, size_);

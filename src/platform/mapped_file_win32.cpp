@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
 
 namespace atr::host {
 
@@ -37,22 +36,6 @@ ReadStatus sizeOf(HANDLE file, std::uint64_t limit, std::uint64_t& length) {
 }
 
 }  // namespace
-
-MappedFile::~MappedFile() {
-    unmap();
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : start_(std::exchange(other.start_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        start_ = std::exchange(other.start_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
 
 void MappedFile::unmap() {
     if (start_ != nullptr) ::VirtualFree(start_, 0, MEM_RELEASE);
