@@ -14,8 +14,8 @@
 #include "fs/sparta/sparta_fs.h"
 #include "image/disk_image.h"
 #include "platform/console.h"
+#include "platform/file_replacement.h"
 #include "support/run_vorka.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ public:
         const DiskImage small = smallDos2();
         small.save(image("dos2"));
         for (int i = 0; i < 100; ++i)
-            test::writeBytes(root_ / "add" / formatText("H%03d.DAT", i),
-                             fileContents(i < 40 ? 500 : 20000, i));
+            host::replaceFile(root_ / "add" / formatText("H%03d.DAT", i),
+                              fileContents(i < 40 ? 500 : 20000, i));
         for (int i = 0; i < 2000; ++i)
             small.save(root_ / "many" / formatText("D%04d.ATR", i));
     }

@@ -2,11 +2,13 @@
 # take (most in the sanitizer build), so a suite of several tests is one entry. A suite of one or
 # two tests, and each case of a parameterised table, stays apart: the long tests live there, and
 # one of them should not hold up its neighbours.
-# cmake -D TEST_BINARY=<file> -D OUTPUT=<file.cmake> -D TIMEOUT=<seconds> -P GTestSuites.cmake
-execute_process(COMMAND "${TEST_BINARY}" --gtest_list_tests
+# cmake -D TEST_BINARY=<file> -D OUTPUT=<file.cmake> -D TIMEOUT=<seconds> [-D EMULATOR=<program>]
+#       -P GTestSuites.cmake
+# EMULATOR runs a cross-built binary (Wine for vorka_tests.exe).
+execute_process(COMMAND ${EMULATOR} "${TEST_BINARY}" --gtest_list_tests
     OUTPUT_VARIABLE listing
     RESULT_VARIABLE result
-    TIMEOUT 60)
+    TIMEOUT 120)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${TEST_BINARY} --gtest_list_tests failed: ${result}")
 endif()
@@ -27,9 +29,13 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(script "")
+set(launcher "")
+if(EMULATOR)
+    set(launcher "[==[${EMULATOR}]==] ")
+endif()
 macro(add_entry name filter)
     string(APPEND script
-        "add_test([==[${name}]==] [==[${TEST_BINARY}]==] [==[--gtest_filter=${filter}]==])\n"
+        "add_test([==[${name}]==] ${launcher}[==[${TEST_BINARY}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TIMEOUT})\n")
 endmacro()
 foreach(suite IN LISTS suites)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds vorka and its tests twice (plain and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds, then fuzzes every fuzz target briefly (clang, libFuzzer).
+# and runs every test in both builds, then the Windows build of them under Wine, then fuzzes
+# every fuzz target briefly (clang, libFuzzer).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -14,6 +15,8 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVORKA_SANITIZE=ON -DVORK
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+
+scripts/test-windows.sh
 
 # A short run of each fuzz target (15 s each, 3 minutes in all), where clang can be had: the
 # fuzzing build needs clang and its libFuzzer runtime, which only root can install. The disks

@@ -12,10 +12,10 @@ void CommandLine::ensureImageOpen(bool createIfMissing) {
     if (imageLoaded) return;
     if (imageIsMissingOrEmpty()) {
         if (!createIfMissing && !host::exists(imagePath)) {
-            throw AtrError("file not found: " + imagePath.string());
+            throw AtrError("file not found: " + host::displayText(imagePath));
         }
         const auto warnings = createFromTemplate(settings.newTemplate, imagePath);
-        writeOut(formatText("Created %s from template %s\n", imagePath.c_str(),
+        writeOut(formatText("Created %s from template %s\n", host::displayText(imagePath).c_str(),
                             settings.newTemplate.c_str()));
         for (const std::string& warning : warnings)
             writeErr("Warning: " + warning + "\n");
@@ -47,16 +47,8 @@ void CommandLine::reportError(const std::string& text) {
     ++errorCount;
 }
 
-std::filesystem::path joinHostPath(const std::filesystem::path& directory,
-                                   const std::filesystem::path& name) {
-    const std::string& text = directory.native();
-    if (text.empty()) return name;
-    if (host::isPathSeparator(text.back())) return text + name.native();
-    return text + "/" + name.native();
-}
-
-std::filesystem::path programDirectory() {
-    return host::splitPath(host::programPath().native()).parent;
+host::Path programDirectory() {
+    return host::splitPath(host::programPath()).parent;
 }
 
 }  // namespace atr

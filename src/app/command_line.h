@@ -8,23 +8,28 @@
 
 #include "fs/file_system.h"
 #include "image/disk_image.h"
+#include "platform/host_path.h"
 #include "platform/image_lock.h"
 #include "templates/settings.h"
 
 namespace atr {
 
 // One switch: -name[=value] and the file arguments that follow it.
+// The narrow forms are the text of in-image names and messages; the host forms keep what the
+// user typed for host paths (wide on Windows, where the narrow form may have lost characters).
 struct Command {
-    std::string name;
-    std::string value;
+    std::string name{};
+    std::string value{};
     bool hasValue = false;
-    std::vector<std::string> files;
+    std::vector<std::string> files{};
+    host::Path hostValue{};
+    std::vector<host::Path> hostFiles{};
 };
 
 class CommandLine {
 public:
-    std::filesystem::path imagePath;
-    std::filesystem::path pluginPath;
+    host::Path imagePath;
+    host::Path pluginPath;
     bool openSetup = false;
     bool jsonOutput = false;  // -json anywhere on the line: JSON documents for the whole run
     std::vector<Command> commands;
@@ -34,10 +39,10 @@ public:
     bool imageLoaded = false;
     bool changesImage = false;  // a command may change the image: hold its lock
     host::ImageLock imageLock;
-    bool modified = false;                   // saved at the end of the run
-    std::string currentDirectory;            // in-image directory of -p, normalised
-    std::filesystem::path outputDirectory;   // host directory of -o
-    std::set<std::string> writtenHostPaths;  // lower-cased, for the letter-case collision rule
+    bool modified = false;                  // saved at the end of the run
+    std::string currentDirectory;           // in-image directory of -p, normalised
+    host::Path outputDirectory;             // host directory of -o
+    std::set<host::Path> writtenHostPaths;  // lower-cased, for the letter-case collision rule
     int errorCount = 0;
 
     // Loads the image and its engine on first need; a missing image is made from the default
@@ -50,17 +55,14 @@ public:
 };
 
 // False when a second name follows the image name before any command.
-bool parseArguments(CommandLine& commandLine, int argc, char** argv);
+bool parseArguments(CommandLine& commandLine, const std::vector<host::Path>& arguments);
 // The whole run; returns the exit code 0, 1 or 2.
-int runCommandLine(CommandLine& commandLine, int argc, char** argv);
+int runCommandLine(CommandLine& commandLine, const std::vector<host::Path>& arguments);
 
 // The path with ".atr" added when its last level has no extension ("game" means "game.atr").
-std::filesystem::path withAtrExtension(const std::filesystem::path& path);
+host::Path withAtrExtension(const host::Path& path);
 
-// name alone for an empty directory, else directory + separator + name.
-std::filesystem::path joinHostPath(const std::filesystem::path& directory,
-                                   const std::filesystem::path& name);
 // The directory of the running program file; empty when unknown.
-std::filesystem::path programDirectory();
+host::Path programDirectory();
 
 }  // namespace atr

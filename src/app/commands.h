@@ -18,7 +18,7 @@ void showDiskInformation(CommandLine& commandLine);
 void extractFiles(CommandLine& commandLine, const std::string& pattern, bool deleted);
 
 // -a: one file argument
-void addFiles(CommandLine& commandLine, const std::string& argument);
+void addFiles(CommandLine& commandLine, const host::Path& argument);
 
 // -d, -u, -m (one pair), -k
 void deleteFiles(CommandLine& commandLine, const std::string& argument);
@@ -31,7 +31,7 @@ void makeDirectoryPath(CommandLine& commandLine, const std::string& argument);
 void setAutorun(CommandLine& commandLine, const std::string& argument, int slot);
 
 // -raw: the host file's bytes into consecutive sectors from firstSector
-void writeRawSectors(CommandLine& commandLine, const std::string& hostFile,
+void writeRawSectors(CommandLine& commandLine, const host::Path& hostFile,
                      std::uint32_t firstSector);
 
 // -to=FILE.atr: the image written as a new ATR file

@@ -37,7 +37,7 @@ void runDirectory(CommandLine& commandLine, const Command& command) {
 }
 
 void runOutputDirectory(CommandLine& commandLine, const Command& command) {
-    commandLine.outputDirectory = command.value;
+    commandLine.outputDirectory = command.hostValue;
 }
 
 void runListing(CommandLine& commandLine, const Command& command) {
@@ -59,7 +59,7 @@ void runExtract(CommandLine& commandLine, const Command& command) {
 void runAdd(CommandLine& commandLine, const Command& command) {
     bool present = false;
     requireFiles(commandLine, command, present);
-    for (const std::string& file : command.files)
+    for (const host::Path& file : command.hostFiles)
         addFiles(commandLine, file);
 }
 
@@ -129,7 +129,7 @@ void runRaw(CommandLine& commandLine, const Command& command) {
     }
     const std::uint32_t firstSector = rawSectorNumber(command.value.substr(at + 1));
     commandLine.ensureImageOpen(false);
-    writeRawSectors(commandLine, command.value.substr(0, at), firstSector);
+    writeRawSectors(commandLine, host::pathBeforeLast(command.hostValue, '@'), firstSector);
 }
 
 // -json holds for the whole run, wherever it stands: the driver reads it before the first command.

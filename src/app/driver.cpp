@@ -46,15 +46,16 @@ bool isMemloDirectoryListing(const CommandLine& commandLine) {
 }
 
 // The settings file lies beside the program, or in the plugin directory that -w names.
-std::filesystem::path settingsDirectory(const CommandLine& commandLine) {
-    const std::filesystem::path& plugin = commandLine.pluginPath;
+host::Path settingsDirectory(const CommandLine& commandLine) {
+    const host::Path& plugin = commandLine.pluginPath;
     if (plugin.empty()) return programDirectory();
     if (host::isDirectory(plugin)) return plugin;
     if (!host::isFile(plugin)) {
-        writeErr(formatText("Warning: plugin file %s not found\n", plugin.c_str()));
+        writeErr(
+            formatText("Warning: plugin file %s not found\n", host::displayText(plugin).c_str()));
     }
-    const std::string parent = host::splitPath(plugin.native()).parent;
-    return parent.empty() ? "." : parent;
+    const host::Path parent = host::splitPath(plugin).parent;
+    return parent.empty() ? host::Path(".") : parent;
 }
 
 // "game" means "game.atr" unless a file of that very name exists.
@@ -113,7 +114,10 @@ int runCommands(CommandLine& commandLine) {
     try {
         for (const Command& command : commandLine.commands)
             runCommand(commandLine, command);
-        if (commandLine.modified) commandLine.image.save(commandLine.imagePath);
+        if (commandLine.modified) {
+            commandLine.imageLock.allowReplacement();
+            commandLine.image.save(commandLine.imagePath);
+        }
     } catch (const std::exception& error) {
         // AtrError above all; anything else ends the run the same way rather than crashing.
         return endRunWithError(commandLine, error.what());
@@ -123,42 +127,48 @@ int runCommands(CommandLine& commandLine) {
 
 }  // namespace
 
-std::filesystem::path withAtrExtension(const std::filesystem::path& path) {
-    const std::string& text = path.native();
-    if (host::splitPath(text).name.find('.') == std::string::npos) return text + ".atr";
-    return path;
+host::Path withAtrExtension(const host::Path& path) {
+    const host::Path name = host::splitPath(path).name;
+    if (name.native().find(host::Path::value_type('.')) != host::Path::string_type::npos) {
+        return path;
+    }
+    return host::insertIntoPath(path, path.native().size(), ".atr");
 }
 
-bool parseArguments(CommandLine& commandLine, int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
+bool parseArguments(CommandLine& commandLine, const std::vector<host::Path>& arguments) {
+    for (const host::Path& hostArgument : arguments) {
+        const std::string argument = host::displayText(hostArgument);
         if (isSwitch(argument)) {
             Command command;
             const std::size_t equals = argument.find('=');
             command.name =
                 argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1);
             command.hasValue = equals != std::string::npos;
-            if (command.hasValue) command.value = argument.substr(equals + 1);
+            if (command.hasValue) {
+                command.value = argument.substr(equals + 1);
+                command.hostValue = host::pathAfterFirst(hostArgument, '=');
+            }
             if (command.name == "w") {
-                commandLine.pluginPath = command.value;
+                commandLine.pluginPath = command.hostValue;
             } else if (command.name == "s") {
                 commandLine.openSetup = true;
             } else {
                 commandLine.commands.push_back(std::move(command));
             }
         } else if (commandLine.imagePath.empty() && commandLine.commands.empty()) {
-            commandLine.imagePath = argument;
+            commandLine.imagePath = hostArgument;
         } else if (commandLine.commands.empty()) {
             return false;
         } else {
             commandLine.commands.back().files.push_back(argument);
+            commandLine.commands.back().hostFiles.push_back(hostArgument);
         }
     }
     return true;
 }
 
-int runCommandLine(CommandLine& commandLine, int argc, char** argv) {
-    if (argc < 2 || !parseArguments(commandLine, argc, argv)) {
+int runCommandLine(CommandLine& commandLine, const std::vector<host::Path>& arguments) {
+    if (arguments.empty() || !parseArguments(commandLine, arguments)) {
         writeOut(usageText());
         return exitUsage;
     }
@@ -167,7 +177,8 @@ int runCommandLine(CommandLine& commandLine, int argc, char** argv) {
         return exitOk;
     }
     if (!prepareJsonRun(commandLine)) return exitErrors;
-    loadSettings(commandLine.settings, joinHostPath(settingsDirectory(commandLine), "vorka.ini"));
+    loadSettings(commandLine.settings,
+                 host::joinHostPath(settingsDirectory(commandLine), "vorka.ini"));
     if (commandLine.openSetup) runSetupDialog(commandLine.settings);
     if (asksForTemplateList(commandLine)) {
         printTemplateList(commandLine);
@@ -183,7 +194,7 @@ int runCommandLine(CommandLine& commandLine, int argc, char** argv) {
         return commandLine.errorCount == 0 ? exitOk : exitErrors;
     }
     completeImageName(commandLine);
-    if (commandLine.commands.empty()) commandLine.commands.push_back(Command{"l", "", false, {}});
+    if (commandLine.commands.empty()) commandLine.commands.push_back(Command{.name = "l"});
     return runCommands(commandLine);
 }
 

@@ -14,12 +14,12 @@ namespace atr {
 
 namespace {
 
-std::filesystem::path claimWithWarning(CommandLine& commandLine, const DirEntry& entry,
-                                       const std::filesystem::path& hostPath) {
-    const std::filesystem::path claimed = claimHostPath(commandLine.writtenHostPaths, hostPath);
+host::Path claimWithWarning(CommandLine& commandLine, const DirEntry& entry,
+                            const host::Path& hostPath) {
+    const host::Path claimed = claimHostPath(commandLine.writtenHostPaths, hostPath);
     if (claimed != hostPath) {
         writeErr(formatText("Warning: %s differs only in letter case, saved as %s\n",
-                            entry.path.c_str(), claimed.c_str()));
+                            entry.path.c_str(), host::displayText(claimed).c_str()));
     }
     return claimed;
 }
@@ -30,15 +30,14 @@ std::optional<fileTime> entryDate(const DirEntry& entry) {
 }
 
 // Writes a file below the output directory, never through a link that lies there.
-void writeBelowOutput(const CommandLine& commandLine, const std::vector<std::string>& levels,
-                      const std::filesystem::path& hostPath, const Bytes& bytes,
-                      const DirEntry& entry) {
-    const std::filesystem::path& output = commandLine.outputDirectory;
+void writeBelowOutput(const CommandLine& commandLine, const std::vector<host::Path>& levels,
+                      const host::Path& hostPath, const Bytes& bytes, const DirEntry& entry) {
+    const host::Path& output = commandLine.outputDirectory;
     const host::TreeOutcome outcome = host::writeFileBelow(output, levels, bytes, entryDate(entry));
     if (outcome.kind == host::TreeOutcome::Kind::Done) return;
-    std::string message = "cannot write " + hostPath.string();
+    std::string message = "cannot write " + host::displayText(hostPath);
     if (outcome.kind == host::TreeOutcome::Kind::Link) {
-        message += ": " + joinHostPath(output, joinHostLevels(levels, outcome.level + 1)).string() +
+        message += ": " + host::displayText(joinHostLevels(output, levels, outcome.level + 1)) +
                    " is a link";
     }
     throw AtrError(message);
@@ -48,21 +47,21 @@ void writeBelowOutput(const CommandLine& commandLine, const std::vector<std::str
 // its date.
 void extractEntry(CommandLine& commandLine, const DirEntry& entry, const std::string& baseDirectory,
                   bool labelDeleted) {
-    std::vector<std::string> levels = extractionLevels(entry.path, baseDirectory);
+    std::vector<host::Path> levels = extractionLevels(entry.path, baseDirectory);
     createHostDirectories(commandLine.outputDirectory);
     if (entry.isDirectory) {
         // A level that cannot be made shows up at the first file written into it.
         host::createDirectoriesBelow(commandLine.outputDirectory, levels);
         return;
     }
-    const std::filesystem::path hostPath = claimWithWarning(
+    const host::Path hostPath = claimWithWarning(
         commandLine, entry,
         extractionHostPath(commandLine.outputDirectory, entry.path, baseDirectory));
-    if (!levels.empty()) levels.back() = host::splitPath(hostPath.native()).name;
+    if (!levels.empty()) levels.back() = host::splitPath(hostPath).name;
     const Bytes bytes = commandLine.fileSystem->readFile(entry);
     writeBelowOutput(commandLine, levels, hostPath, bytes, entry);
     writeOut(formatText("extract%s %s -> %s (%zu bytes)\n", labelDeleted ? " deleted" : "",
-                        entry.path.c_str(), hostPath.c_str(), bytes.size()));
+                        entry.path.c_str(), host::displayText(hostPath).c_str(), bytes.size()));
 }
 
 // A selected directory brings everything below it; the listing is depth first, so every

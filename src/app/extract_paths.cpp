@@ -2,7 +2,6 @@
 
 #include "app/command_line.h"
 #include "app/image_paths.h"
-#include "fs/names.h"
 #include "platform/host_path.h"
 
 namespace atr {
@@ -44,53 +43,45 @@ std::string relativeImagePath(const std::string& entryPath, const std::string& b
 
 }  // namespace
 
-std::vector<std::string> extractionLevels(const std::string& entryPath,
-                                          const std::string& baseDirectory) {
+std::vector<host::Path> extractionLevels(const std::string& entryPath,
+                                         const std::string& baseDirectory) {
     const std::string relative = relativeImagePath(entryPath, baseDirectory);
-    std::vector<std::string> levels;
+    std::vector<host::Path> levels;
     std::size_t start = 0;
     while (start <= relative.size()) {
         std::size_t end = relative.find('\\', start);
         if (end == std::string::npos) end = relative.size();
         const std::string level = relative.substr(start, end - start);
         // An empty level would make the path absolute or collapse on the host anyway.
-        if (!level.empty()) levels.push_back(hostLevel(level));
+        if (!level.empty()) levels.push_back(host::pathFromText(hostLevel(level)));
         start = end + 1;
     }
     return levels;
 }
 
-std::string joinHostLevels(const std::vector<std::string>& levels, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count && i < levels.size(); ++i) {
-        if (i > 0) text += '/';
-        text += levels[i];
-    }
-    return text;
+host::Path joinHostLevels(const host::Path& base, const std::vector<host::Path>& levels,
+                          std::size_t count) {
+    host::Path path = base;
+    for (std::size_t i = 0; i < count && i < levels.size(); ++i)
+        path = host::joinHostPath(path, levels[i]);
+    return path;
 }
 
-std::filesystem::path extractionHostPath(const std::filesystem::path& outputDirectory,
-                                         const std::string& entryPath,
-                                         const std::string& baseDirectory) {
-    const std::vector<std::string> levels = extractionLevels(entryPath, baseDirectory);
-    return joinHostPath(outputDirectory, joinHostLevels(levels, levels.size()));
+host::Path extractionHostPath(const host::Path& outputDirectory, const std::string& entryPath,
+                              const std::string& baseDirectory) {
+    const std::vector<host::Path> levels = extractionLevels(entryPath, baseDirectory);
+    return joinHostLevels(outputDirectory, levels, levels.size());
 }
 
-std::filesystem::path claimHostPath(std::set<std::string>& written,
-                                    const std::filesystem::path& hostPath) {
-    const std::string& text = hostPath.native();
-    if (written.insert(lowerCase(text)).second) return hostPath;
-    const std::size_t separator = host::splitPath(text).separator;
-    std::size_t insertAt = text.rfind('.');
-    if (insertAt == std::string::npos || (separator != std::string::npos && insertAt < separator)) {
-        insertAt = text.size();
-    }
+host::Path claimHostPath(std::set<host::Path>& written, const host::Path& hostPath) {
+    if (written.insert(host::lowerCased(hostPath)).second) return hostPath;
+    const std::size_t insertAt = host::extensionPosition(hostPath);
     // At most written.size() of the candidates can be taken already.
     const std::size_t lastCandidate = written.size() + 2;
     for (std::size_t n = 2; n <= lastCandidate; ++n) {
-        const std::string candidate =
-            text.substr(0, insertAt) + "_" + std::to_string(n) + text.substr(insertAt);
-        if (written.insert(lowerCase(candidate)).second) return candidate;
+        const host::Path candidate =
+            host::insertIntoPath(hostPath, insertAt, "_" + std::to_string(n));
+        if (written.insert(host::lowerCased(candidate)).second) return candidate;
     }
     return hostPath;  // not reached
 }

@@ -7,18 +7,18 @@
 
 namespace atr {
 
-void createHostDirectories(const std::filesystem::path& path) {
-    const std::string& text = path.native();
-    if (text.empty() || host::isDirectory(path)) return;
-    const host::PathSplit split = host::splitPath(text);
+void createHostDirectories(const host::Path& path) {
+    if (path.empty() || host::isDirectory(path)) return;
+    const host::PathSplit split = host::splitPath(path);
     // A drive root ("C:") and a leading root separator are never created.
-    if (split.separator != std::string::npos && split.separator > 0 && split.parent.back() != ':') {
+    if (split.separator != std::string::npos && split.separator > 0 &&
+        split.parent.native().back() != host::Path::value_type(':')) {
         createHostDirectories(split.parent);
     }
     host::createDirectory(path);
 }
 
-bool readHostFile(const std::filesystem::path& hostPath, Bytes& bytes, fileTime& time) {
+bool readHostFile(const host::Path& hostPath, Bytes& bytes, fileTime& time) {
     auto contents = host::readWholeFile(hostPath, hostFileLimit);
     if (!contents) return false;
     bytes = std::move(*contents);

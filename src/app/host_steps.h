@@ -1,9 +1,9 @@
 #pragma once
 // The host-side steps of extraction and adding: directories, whole files and their dates.
-#include <filesystem>
 
 #include "fs/file_time.h"
 #include "image/bytes.h"
+#include "platform/host_path.h"
 
 namespace atr {
 
@@ -11,10 +11,10 @@ namespace atr {
 constexpr std::uint64_t hostFileLimit = 0x1000000;
 
 // Creates a host directory and any missing parents; failures show up at the next file write.
-void createHostDirectories(const std::filesystem::path& path);
+void createHostDirectories(const host::Path& path);
 
 // The whole host file and its modification time in local time (zeros when unknown). False when
 // it cannot be read or holds hostFileLimit bytes or more.
-bool readHostFile(const std::filesystem::path& hostPath, Bytes& bytes, fileTime& time);
+bool readHostFile(const host::Path& hostPath, Bytes& bytes, fileTime& time);
 
 }  // namespace atr

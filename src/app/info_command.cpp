@@ -26,7 +26,8 @@ void showDiskInformation(CommandLine& commandLine) {
         return;
     }
     const FileSystem& fs = *commandLine.fileSystem;
-    std::string text = formatText("Image  : %s\n", commandLine.imagePath.c_str());
+    std::string text =
+        formatText("Image  : %s\n", host::displayText(commandLine.imagePath).c_str());
     text += formatText("Format : %s, %zu bytes\n", commandLine.image.describe().c_str(),
                        static_cast<std::size_t>(imageFileSize(commandLine.image)));
     text +=

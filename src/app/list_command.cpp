@@ -77,7 +77,7 @@ void listImage(CommandLine& commandLine, bool includeDeleted, const std::string&
         writeListingDocument(commandLine, command, entries);
         return;
     }
-    std::string text = formatText("Image: %s\n", commandLine.imagePath.c_str());
+    std::string text = formatText("Image: %s\n", host::displayText(commandLine.imagePath).c_str());
     text += formatText("DOS  : %s, %s", fs.dosName().c_str(), commandLine.image.describe().c_str());
     if (!fs.volumeName().empty()) text += formatText(", volume %s", fs.volumeName().c_str());
     text += "\n\nAttr      Size   Sec  Date              Name\n";

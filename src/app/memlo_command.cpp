@@ -5,6 +5,7 @@
 #include "fs/names.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
+#include "platform/host_path.h"
 #include "templates/memlo.h"
 
 namespace atr {
@@ -71,7 +72,7 @@ void showMemlo(const CommandLine& commandLine) {
 }
 
 // One listing line for an image file; a failure to read it is the line's own text.
-std::string memloLine(const std::filesystem::path& file, const std::string& shownName) {
+std::string memloLine(const host::Path& file, const std::string& shownName) {
     try {
         DiskImage image;
         image.loadFile(file);
@@ -100,33 +101,33 @@ public:
     explicit MemloDirectoryListing(CommandLine& commandLine) : commandLine_(commandLine) {}
 
     // Files first, then each subdirectory depth first; `prefix` is the shown relative path.
-    void list(const std::filesystem::path& directory, const std::string& prefix) {
+    void list(const host::Path& directory, const host::Path& prefix) {
         // A link back to a directory above must not send the walk round in circles.
         std::error_code error;
-        const std::filesystem::path identity = std::filesystem::canonical(directory, error);
+        const host::Path identity = std::filesystem::canonical(directory, error);
         if (!error && !visited_.insert(identity).second) return;
         const auto names = host::listDirectory(directory);
         if (!names) {
-            commandLine_.reportError("cannot list directory: " + directory.string());
+            commandLine_.reportError("cannot list directory: " + host::displayText(directory));
             return;
         }
-        std::vector<std::string> subdirectories;
-        for (const std::string& name : *names) {
-            const std::filesystem::path path = joinHostPath(directory, name);
+        std::vector<host::Path> subdirectories;
+        for (const host::Path& name : *names) {
+            const host::Path path = host::joinHostPath(directory, name);
             if (host::isDirectory(path)) {
                 subdirectories.push_back(name);
-            } else if (isAtrName(name)) {
-                writeOut(memloLine(path, prefix + name));
+            } else if (isAtrName(host::displayText(name))) {
+                writeOut(memloLine(path, host::displayText(host::joinHostPath(prefix, name))));
             }
         }
-        for (const std::string& name : subdirectories) {
-            list(joinHostPath(directory, name), prefix + name + "/");
+        for (const host::Path& name : subdirectories) {
+            list(host::joinHostPath(directory, name), host::joinHostPath(prefix, name));
         }
     }
 
 private:
     CommandLine& commandLine_;
-    std::set<std::filesystem::path> visited_;
+    std::set<host::Path> visited_;
 };
 
 }  // namespace

@@ -74,7 +74,7 @@ void applyItem(NoDosOptions& options, const std::string& item) {
     } else if (lower == "hs") {
         options.highSpeed = true;
     } else if (lower.starts_with("screen=") && item.size() >= 8) {
-        options.screenFile = item.substr(7);
+        options.screenFile = host::pathFromText(item.substr(7));
     } else if (lower == "intro") {
         options.intro = true;
     } else if (lower != "noload" && lower != "noflash" && !quiet) {
@@ -88,11 +88,11 @@ std::string freeSectorsText(const NoDosReport& report) {
                       report.totalSectors);
 }
 
-void printSingleProgramLines(const NoDosReport& report, const std::filesystem::path& imagePath) {
+void printSingleProgramLines(const NoDosReport& report, const host::Path& imagePath) {
     writeOut(
         formatText("Created %s: NoDOS disk, %zu bytes of XEX (%d segments) in %u sectors "
                    "after the boot sectors, %u sectors total, run $%04X\n",
-                   imagePath.string().c_str(), report.xexBytes, report.segmentCount,
+                   host::displayText(imagePath).c_str(), report.xexBytes, report.segmentCount,
                    report.sectorsAfterBoot, report.totalSectors, report.runAddress));
     if (report.packed && !report.programs.empty()) {
         const NoDosProgram& program = report.programs.front();
@@ -101,9 +101,10 @@ void printSingleProgramLines(const NoDosReport& report, const std::filesystem::p
     }
 }
 
-void printMenuLines(const NoDosReport& report, const std::filesystem::path& imagePath) {
+void printMenuLines(const NoDosReport& report, const host::Path& imagePath) {
     writeOut(formatText("Created %s: NoDOS disk with a menu of %zu programs, %u sectors total\n",
-                        imagePath.string().c_str(), report.programs.size(), report.totalSectors));
+                        host::displayText(imagePath).c_str(), report.programs.size(),
+                        report.totalSectors));
     if (report.hasIntro) {
         const NoDosProgram& intro = report.introProgram;
         std::string line = formatText("  %4u-%-4u  intro %s, %zu bytes of XEX (%d segments",
@@ -128,7 +129,7 @@ void printMenuLines(const NoDosReport& report, const std::filesystem::path& imag
     }
 }
 
-void printNoDosReport(const NoDosReport& report, const std::filesystem::path& imagePath) {
+void printNoDosReport(const NoDosReport& report, const host::Path& imagePath) {
     if (report.menuFirstSector != 0) {
         printMenuLines(report, imagePath);
     } else {
@@ -162,11 +163,12 @@ NoDosOptions parseNoDosItems(const Command& command) {
 }
 
 void createNoDosImage(CommandLine& commandLine, const Command& command) {
-    std::vector<std::filesystem::path> xexPaths;
-    std::filesystem::path menuPath;
-    for (const std::string& file : command.files) {
-        if (!isMenuText(file)) {
-            xexPaths.emplace_back(file);
+    std::vector<host::Path> xexPaths;
+    host::Path menuPath;
+    for (std::size_t i = 0; i < command.files.size(); ++i) {
+        const host::Path& file = command.hostFiles[i];
+        if (!isMenuText(command.files[i])) {
+            xexPaths.push_back(file);
         } else if (menuPath.empty()) {
             menuPath = file;
         } else {
@@ -178,7 +180,7 @@ void createNoDosImage(CommandLine& commandLine, const Command& command) {
             "-x: needs a XEX file, e.g. -x game.xex (or up to 10 files and a menu text)");
     }
     if (!commandLine.imageIsMissingOrEmpty()) {
-        throw AtrError("file already exists: " + commandLine.imagePath.string());
+        throw AtrError("file already exists: " + host::displayText(commandLine.imagePath));
     }
     const NoDosOptions options = parseNoDosItems(command);
     printNoDosReport(buildNoDosDisk(xexPaths, menuPath, commandLine.imagePath, options),

@@ -70,11 +70,12 @@ void writeSectors(DiskImage& image, std::uint32_t first, std::uint32_t last, con
 
 }  // namespace
 
-void writeRawSectors(CommandLine& commandLine, const std::string& hostFile,
+void writeRawSectors(CommandLine& commandLine, const host::Path& hostPath,
                      std::uint32_t firstSector) {
+    const std::string hostFile = host::displayText(hostPath);
     Bytes data;
     fileTime unused;
-    if (!readHostFile(hostFile, data, unused)) throw AtrError("-raw: cannot read " + hostFile);
+    if (!readHostFile(hostPath, data, unused)) throw AtrError("-raw: cannot read " + hostFile);
     if (data.empty()) throw AtrError("-raw: " + hostFile + " is empty");
     DiskImage& image = commandLine.image;
     if (!image.canSave()) throw AtrError("-raw: the image is read only");

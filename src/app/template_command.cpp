@@ -15,12 +15,12 @@ void printTemplateList(const CommandLine& commandLine) {
 
 void createTemplateImage(CommandLine& commandLine, const Command& command) {
     if (!commandLine.imageIsMissingOrEmpty()) {
-        throw AtrError("file already exists: " + commandLine.imagePath.string());
+        throw AtrError("file already exists: " + host::displayText(commandLine.imagePath));
     }
     const std::vector<std::string> warnings =
         createFromTemplate(command.value, commandLine.imagePath);
-    writeOut(formatText("Created %s from template %s\n", commandLine.imagePath.c_str(),
-                        command.value.c_str()));
+    writeOut(formatText("Created %s from template %s\n",
+                        host::displayText(commandLine.imagePath).c_str(), command.value.c_str()));
     for (const std::string& warning : warnings)
         writeErr("Warning: " + warning + "\n");
     commandLine.imageLoaded = false;

@@ -35,8 +35,9 @@ void writeAtrCopy(CommandLine& commandLine, const Command& command) {
     if (name.empty() || name.back() == '/' || name.back() == '\\') {
         throw AtrError("-to=FILE.atr: the name of the new ATR file is missing");
     }
-    const std::filesystem::path target = withAtrExtension(name);
-    if (host::nameTaken(target)) throw AtrError("file already exists: " + target.string());
+    const host::Path target = withAtrExtension(command.hostValue);
+    const std::string shownTarget = host::displayText(target);
+    if (host::nameTaken(target)) throw AtrError("file already exists: " + shownTarget);
     // A disk whose file system is unknown converts as well: the image is read without an engine
     // when no command has opened it (a missing or empty image is handled as everywhere).
     DiskImage unopened;
@@ -47,7 +48,7 @@ void writeAtrCopy(CommandLine& commandLine, const Command& command) {
     }
     const DiskImage& image = commandLine.imageLoaded ? commandLine.image : unopened;
     image.saveAsAtr(target);
-    writeOut(formatText("Wrote %s: %s\n", target.c_str(), image.describe().c_str()));
+    writeOut(formatText("Wrote %s: %s\n", shownTarget.c_str(), image.describe().c_str()));
     if (image.protection.any()) {
         writeErr("Warning: " + droppedProtectionText(image.protection) + "\n");
     }

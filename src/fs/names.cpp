@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "fs/file_system.h"
-#include "platform/host_path.h"
 
 namespace atr {
 
@@ -158,7 +157,9 @@ std::string displayName(const std::uint8_t* name8, const std::uint8_t* ext3) {
 }
 
 std::string toAtariName(const std::string& hostPath, bool keepCase) {
-    const std::string fileName = decodeEscapes(host::splitPath(hostPath).name);
+    const std::size_t separator = hostPath.find_last_of("/\\");
+    const std::string fileName =
+        decodeEscapes(separator == std::string::npos ? hostPath : hostPath.substr(separator + 1));
     const std::size_t dot = fileName.rfind('.');
     const std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
     const std::string extension =

@@ -71,7 +71,7 @@ void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
 
 // The file name's extension in lower case, for the formats without a signature.
 std::string lowerExtension(const std::filesystem::path& name) {
-    std::string extension = name.extension().string();
+    std::string extension = host::displayText(name.extension());
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;
@@ -127,7 +127,7 @@ void writeImageFile(const std::filesystem::path& path, std::span<const std::uint
     const bool written = file.write(header) && file.write(data);
     if (!file.close() || !written) throw AtrError("error writing image file");
     if (file.commit()) return;
-    if (mode == SaveAs::NewFile) throw AtrError("file already exists: " + path.string());
+    if (mode == SaveAs::NewFile) throw AtrError("file already exists: " + host::displayText(path));
     throw AtrError("cannot replace image file");
 }
 

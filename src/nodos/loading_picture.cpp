@@ -137,8 +137,8 @@ LoadingPicture convertPicture(const Bytes& file, const std::string& fileName) {
 
 LoadingPicture readPicture(const std::filesystem::path& path) {
     const auto bytes = host::readWholeFile(path, maxPictureFileBytes);
-    if (!bytes) throw AtrError("cannot open " + path.string());
-    return convertPicture(*bytes, path.filename().string());
+    if (!bytes) throw AtrError("cannot open " + host::displayText(path));
+    return convertPicture(*bytes, host::displayText(path.filename()));
 }
 
 ProgressBar findProgressBar(const Bytes& screen) {

@@ -39,9 +39,9 @@ MenuParts splitFiles(std::vector<SourceProgram>& files, bool hasIntro) {
 
 MenuText readMenuText(const std::filesystem::path& menuPath, const std::filesystem::path& imagePath,
                       std::size_t programs, std::vector<std::string>& warnings) {
-    if (menuPath.empty()) return {{imageNameIntro(imagePath.filename().string())}, {}};
+    if (menuPath.empty()) return {{imageNameIntro(host::displayText(imagePath.filename()))}, {}};
     const auto bytes = host::readWholeFile(menuPath, maxMenuTextBytes);
-    if (!bytes) throw AtrError("cannot open " + menuPath.string());
+    if (!bytes) throw AtrError("cannot open " + host::displayText(menuPath));
     bool unknownCharacters = false;
     MenuText text = splitMenuText(convertMenuText(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),

@@ -19,10 +19,10 @@ constexpr std::uint64_t maxXexFileBytes = 64u << 20;
 SourceProgram readProgram(const std::filesystem::path& path, bool severalFiles,
                           const std::vector<std::string>& takenNames) {
     const auto bytes = host::readWholeFile(path, maxXexFileBytes);
-    if (!bytes) throw AtrError("cannot open " + path.string());
+    if (!bytes) throw AtrError("cannot open " + host::displayText(path));
     SourceProgram program;
-    program.fileName = path.filename().string();
-    program.file = parseXex(*bytes, path.string());
+    program.fileName = host::displayText(path.filename());
+    program.file = parseXex(*bytes, host::displayText(path));
     checkStackPage(program.file, severalFiles ? program.fileName : "");
     NoDosProgram& record = program.record;
     record.name = programAtariName(program.fileName, takenNames);

@@ -6,16 +6,6 @@
 
 namespace atr {
 
-void writeOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-void writeErr(std::string_view text) {
-    std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
 std::string formatText(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "platform/native_file.h"
+
 namespace atr::host {
 
 // What the new version may take the place of: the file the target's links name, or nothing at
@@ -41,14 +43,16 @@ public:
     bool commit();
 
 private:
+    // Where the new version is made: the target's directory.
+    std::filesystem::path directory() const;
     void discard();
 
     std::filesystem::path target_;
     Replaces replaces_;
     std::filesystem::path temporary_;
     bool replacesExisting_ = false;
-    int descriptor_ = -1;
     bool closed_ = false;
+    NativeFile handle_ = noNativeFile;
 };
 
 // Replaces or creates `target` with `bytes` through a FileReplacement; false when any step

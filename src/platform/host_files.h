@@ -1,5 +1,5 @@
 #pragma once
-// The host's files and directories. Host paths are the bytes the user typed.
+// The host's files and directories.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "fs/file_time.h"
+#include "platform/host_path.h"
 
 namespace atr::host {
-
-using Path = std::filesystem::path;
 
 bool exists(const Path& path);
 // Anything at all has this name: a file, a directory or a link, even one that leads nowhere.
@@ -46,13 +45,15 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const Path& path, std::ui
 // Creates one directory; false when the system refuses (an existing one included).
 bool createDirectory(const Path& path);
 
-// The names in a directory (without "." and ".."), sorted by byte order so that runs are
+// The names in a directory (without "." and ".."), sorted by their native text so that runs are
 // reproducible; nothing when the directory cannot be read.
-std::optional<std::vector<std::string>> listDirectory(const Path& directory);
+std::optional<std::vector<Path>> listDirectory(const Path& directory);
 
-// The names in `directory` that the wildcard `pattern` ("*" and "?") matches; "*.*" matches
-// every name, also one without a dot, as the usual command-line wildcard does.
-std::vector<std::string> matchWildcard(const Path& directory, const std::string& pattern);
+// The names in `directory` that the wildcard `pattern` ("*" and "?") matches, sorted as above;
+// "*.*" matches every name, also one without a dot, as the usual command-line wildcard does.
+// Windows matches as its own directory search does: without letter case, and short 8.3 names
+// too.
+std::vector<Path> matchWildcard(const Path& directory, const Path& pattern);
 
 // Modification time of a file in local time.
 std::optional<fileTime> lastWriteTime(const Path& path);

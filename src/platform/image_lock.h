@@ -4,6 +4,8 @@
 // take it; nothing forces other programs to.
 #include <filesystem>
 
+#include "platform/native_file.h"
+
 namespace atr::host {
 
 class ImageLock {
@@ -24,9 +26,14 @@ public:
     // meanwhile is given up and taken again on the new one.
     Result lock(const std::filesystem::path& path);
     void release();
+    // Called before a save replaces the locked file. Windows replaces no file that is open, so
+    // there the lock ends here; a run that opens the image from now on keeps it open until its
+    // end, which makes the replacement fail rather than lose that run's change. Elsewhere the
+    // lock lasts until release.
+    void allowReplacement();
 
 private:
-    int descriptor_ = -1;
+    NativeFile handle_ = noNativeFile;
 };
 
 }  // namespace atr::host

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "fs/file_time.h"
+#include "platform/host_path.h"
 
 namespace atr::host {
 
@@ -25,14 +25,13 @@ struct TreeOutcome {
 
 // Makes the directories levels[0], levels[0]/levels[1], ... below `base` where missing.
 TreeOutcome createDirectoriesBelow(const std::filesystem::path& base,
-                                   const std::vector<std::string>& levels);
+                                   const std::vector<Path>& levels);
 
 // Writes the file levels.back() inside the directories before it (made where missing). A new
 // name is created exclusively; an existing regular file is replaced by a new file put in its
 // place in one step; anything else at the name is left alone (Failed). The modification time is
 // set from `time` (local time) when given; a failure there is ignored.
-TreeOutcome writeFileBelow(const std::filesystem::path& base,
-                           const std::vector<std::string>& levels,
+TreeOutcome writeFileBelow(const std::filesystem::path& base, const std::vector<Path>& levels,
                            std::span<const std::uint8_t> bytes,
                            const std::optional<fileTime>& time);
 

@@ -1,77 +1,17 @@
-#include "platform/profile_file.h"
-
-// Narrow bytes throughout, as the settings are; no wide-character conversion is needed.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION  // the header holds the code too; this is its one user
-#include <SimpleIni.h>
-
 #include <limits>
 
-#include "platform/file_replacement.h"
-#include "platform/host_files.h"
+#include "platform/profile_file.h"
 
 namespace atr::host {
 
-namespace {
-
-// Settings files are a few hundred bytes; anything this large is not one.
-constexpr std::uint64_t profileSizeLimit = 1 << 20;
-
-}  // namespace
-
-struct ProfileFile::Data {
-    CSimpleIniA ini;  // names compared ignoring letter case
-    // An existing file that could not be read is never overwritten: its other sections would be
-    // lost.
-    bool writable = true;
-};
-
-ProfileFile::ProfileFile(const std::filesystem::path& path)
-    : path_(path), data_(std::make_unique<Data>()) {
-    data_->ini.SetUnicode(false);
-    data_->ini.SetSpaces(false);
-    data_->ini.SetQuotes(true);
-    if (!host::exists(path)) return;
-    const auto bytes = readWholeFile(path, profileSizeLimit);
-    if (!bytes || data_->ini.LoadData(std::string(bytes->begin(), bytes->end())) < 0) {
-        data_->ini.Reset();
-        data_->writable = false;
-    }
-}
-
-ProfileFile::~ProfileFile() = default;
-
-unsigned ProfileFile::readInt(const std::string& section, const std::string& key,
-                              unsigned fallback) const {
-    const char* text = data_->ini.GetValue(section.c_str(), key.c_str(), nullptr);
-    if (text == nullptr) return fallback;
+unsigned leadingNumber(const std::string& text) {
     unsigned value = 0;
-    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
-        const unsigned digit = static_cast<unsigned>(*p - '0');
+    for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const unsigned digit = static_cast<unsigned>(text[i] - '0');
         if (value > (std::numeric_limits<unsigned>::max() - digit) / 10) break;
         value = value * 10 + digit;
     }
     return value;
-}
-
-std::string ProfileFile::readString(const std::string& section, const std::string& key,
-                                    const std::string& fallback, std::size_t maxChars) const {
-    const char* text = data_->ini.GetValue(section.c_str(), key.c_str(), nullptr);
-    const std::string value = text == nullptr ? fallback : std::string(text);
-    return value.substr(0, maxChars);
-}
-
-void ProfileFile::writeString(const std::string& section, const std::string& key,
-                              const std::string& value) {
-    data_->ini.SetValue(section.c_str(), key.c_str(), value.c_str());
-}
-
-bool ProfileFile::save() const {
-    if (!data_->writable) return false;
-    std::string text;
-    if (data_->ini.Save(text) < 0) return false;
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    return replaceFile(path_, std::span<const std::uint8_t>(begin, text.size()));
 }
 
 }  // namespace atr::host

@@ -3,11 +3,19 @@
 // the semantics of the Windows private-profile functions: section and key names ignore letter
 // case, every other section, key and comment is kept when the file is written, and the file and
 // section are created when missing.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace atr::host {
+
+// Settings files are a few hundred bytes; anything this large is not one.
+constexpr std::uint64_t profileSizeLimit = 1 << 20;
+
+// A value's leading decimal digits as a number, as the Windows call reads an integer key: 0 for
+// text that is no number and for a negative number; the digits stop before an overflow.
+unsigned leadingNumber(const std::string& text);
 
 class ProfileFile {
 public:

@@ -46,6 +46,12 @@ struct DialogView {
     std::vector<DialogItem> items;
 };
 
+// The text first `width` characters long at most.
+std::string clippedText(const std::string& text, int width);
+// An item's text as it is drawn in `width` characters: check boxes with "[X] ", a closed
+// drop-down list with its arrow, the default button in "< >".
+std::string dialogItemText(const DialogItem& item, int width);
+
 class DialogScreen {
 public:
     // The screen, or nullptr when standard input or output is not a terminal or the terminal

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "platform/host_files.h"
 #include "support/fake_command_line.h"
+#include "support/host_text.h"
 
 namespace atr::test {
 namespace {
@@ -14,7 +15,7 @@ protected:
     HandlerOutput add(const std::string& argument) {
         return capture([&] { addFiles(commandLine, argument); });
     }
-    std::string host(const std::string& relative) const { return (dir / relative).string(); }
+    std::string host(const std::string& relative) const { return printedPath(dir / relative); }
     void hostFile(const std::string& relative, Bytes bytes = {}) {
         std::filesystem::create_directories((dir / relative).parent_path());
         writeBytes(dir / relative, bytes);
@@ -73,12 +74,14 @@ TEST_F(Add, HostTreeBecomesDirectoriesWithoutExtensions) {
     hostFile("tools/x.com", Bytes{1});
     hostFile("tools/my.games/y.bin", Bytes{2});
     const HandlerOutput result = add(host("tools") + "/");  // as a shell completes it
+    // The typed "/" stays; the levels below are joined with the host's separator.
     EXPECT_EQ(result.out,
               "mkdir TOOLS\n"
               "mkdir TOOLS\\MY\n"
               "add " +
-                  host("tools/my.games/y.bin") + " -> TOOLS\\MY\\Y.BIN (1 bytes)\n" + "add " +
-                  host("tools/x.com") + " -> TOOLS\\X.COM (1 bytes)\n");
+                  host("tools") + "/" + hostText("my.games/y.bin") +
+                  " -> TOOLS\\MY\\Y.BIN (1 bytes)\n" + "add " + host("tools") + "/x.com" +
+                  " -> TOOLS\\X.COM (1 bytes)\n");
     EXPECT_EQ(fake->node("TOOLS\\MY\\Y.BIN").data, Bytes{2});
     // Adding the tree again reuses the directories and replaces the files.
     EXPECT_EQ(add(host("tools")).err, "");

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/host_files.h"
 #include "support/fake_command_line.h"
+#include "support/host_text.h"
 
 namespace atr::test {
 namespace {
@@ -20,7 +21,7 @@ TEST(ExtractionHostPath, LevelsBecomeHostDirectoriesInsideTheOutputDirectory) {
     const Case cases[] = {
         {"out", "GAME.COM", "", "out/GAME.COM"},
         {"", "GAME.COM", "", "GAME.COM"},
-        {"out/", "A", "", "out/A"},
+        {"out\\", "A", "", "out\\A"},
         {"out", "GAMES\\SUB\\X.XEX", "GAMES\\SUB", "out/X.XEX"},
         {"out", "GAMES\\SUB\\X.XEX", "GAMES", "out/SUB/X.XEX"},
         {"out", "games\\sub\\X", "GAMES", "out/sub/X"},
@@ -35,13 +36,14 @@ TEST(ExtractionHostPath, LevelsBecomeHostDirectoriesInsideTheOutputDirectory) {
         {"out", "A/..", "", "out/A%2F.."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(extractionHostPath(c.output, c.entryPath, c.base).native(), c.expected)
+        EXPECT_EQ(host::displayText(extractionHostPath(c.output, c.entryPath, c.base)),
+                  hostText(c.expected))
             << c.entryPath << " below " << c.base;
     }
 }
 
 TEST(ClaimHostPath, NamesDifferingOnlyInLetterCaseGetANumber) {
-    std::set<std::string> written;
+    std::set<host::Path> written;
     const std::pair<const char*, const char*> steps[] = {
         {"o/GAME.COM", "o/GAME.COM"},   {"o/game.com", "o/game_2.com"},
         {"o/Game.Com", "o/Game_3.Com"}, {"o/README", "o/README"},
@@ -50,7 +52,7 @@ TEST(ClaimHostPath, NamesDifferingOnlyInLetterCaseGetANumber) {
         {"o/X.BIN", "o/X.BIN"},         {"o/x.bin", "o/x_3.bin"},
     };
     for (const auto& [asked, given] : steps) {
-        EXPECT_EQ(claimHostPath(written, asked).native(), given) << asked;
+        EXPECT_EQ(claimHostPath(written, asked), host::Path(given)) << asked;
     }
 }
 
@@ -63,7 +65,7 @@ protected:
     HandlerOutput extract(const std::string& pattern, bool deleted = false) {
         return capture([&] { extractFiles(commandLine, pattern, deleted); });
     }
-    std::string host(const std::string& relative) const { return (output / relative).string(); }
+    std::string host(const std::string& relative) const { return printedPath(output / relative); }
     std::filesystem::path output;
 };
 
@@ -166,7 +168,7 @@ TEST_F(Extract, FailuresAreReportedPerEntryAndTheNextOneFollows) {
     commandLine.outputDirectory = dir / "FILE";
     const HandlerOutput blocked = extract("GOOD.COM");
     EXPECT_EQ(blocked.err,
-              "Error: GOOD.COM: cannot write " + (dir / "FILE/GOOD.COM").string() + "\n");
+              "Error: GOOD.COM: cannot write " + printedPath(dir / "FILE/GOOD.COM") + "\n");
     EXPECT_EQ(commandLine.errorCount, 2);
     EXPECT_EQ(blocked.thrown, "");
 }

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/json_document.h"
 #include "support/fake_command_line.h"
+#include "support/host_text.h"
 
 namespace atr::test {
 namespace {
@@ -97,7 +98,9 @@ TEST_F(JsonDocument, NamesStayValidUtf8) {
     const HandlerOutput output = capture([&] { listImage(commandLine, false); });
     const json document = json::parse(output.out);  // throws on invalid UTF-8
     EXPECT_EQ(document["volume"], "DISK%9B");
-    EXPECT_EQ(document["image"], "caf\xEF\xBF\xBD-\xC3\xA9.atr");
+    // A Windows host name is the ANSI code page's text (1252 under Wine): always valid there.
+    EXPECT_EQ(document["image"],
+              windowsHost ? "caf\xC3\xA9-\xC3\x83\xC2\xA9.atr" : "caf\xEF\xBF\xBD-\xC3\xA9.atr");
 }
 
 TEST(JsonFindings, EachFindingKeepsKindPlaceAndMessage) {

@@ -6,11 +6,11 @@ namespace atr {
 namespace {
 
 NoDosOptions parse(const std::string& value) {
-    return parseNoDosItems(Command{"x", value, true, {}});
+    return parseNoDosItems(Command{.name = "x", .value = value, .hasValue = true});
 }
 
 TEST(NoDosItems, DefaultsWithoutValue) {
-    const NoDosOptions options = parseNoDosItems(Command{"x", "", false, {}});
+    const NoDosOptions options = parseNoDosItems(Command{.name = "x"});
     EXPECT_EQ(options.loaderPage, 0);
     EXPECT_TRUE(options.showLoading);
     EXPECT_TRUE(options.flash);

@@ -1,5 +1,6 @@
 // -a on DOS 2 family images: files, host wildcards, host trees, and a full disk that leaves the
 // image file as it was.
+#include "support/host_text.h"
 #include "support/image_run.h"
 
 namespace atr::test {
@@ -39,9 +40,8 @@ TEST_F(AddRun, WildcardsAndTheCurrentDirectory) {
     hostFile("src/c.txt", Bytes{3});
     hostFile("src/dir.com/x", Bytes{4});
     const RunResult result = run({"a.atr", "-p=GAMES", "-a", "src/*.com", "src/*.none"});
-    EXPECT_EQ(result.out,
-              "add src/a.com -> GAMES\\A.COM (1 bytes)\n"
-              "add src/b.com -> GAMES\\B.COM (1 bytes)\n");
+    EXPECT_EQ(result.out, hostText("add src/a.com -> GAMES\\A.COM (1 bytes)\n"
+                                   "add src/b.com -> GAMES\\B.COM (1 bytes)\n"));
     EXPECT_EQ(result.err, "Error: file not found: src/*.none\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(livePaths(), (std::vector<std::string>{"GAMES\\", "GAMES\\A.COM", "GAMES\\B.COM"}));
@@ -54,9 +54,9 @@ TEST_F(AddRun, HostTreeOnMyDos) {
     const RunResult result = run({"a.atr", "-a", "tools"});
     EXPECT_EQ(result.out,
               "mkdir TOOLS\n"
-              "mkdir TOOLS\\MY\n"
-              "add tools/my.games/y.bin -> TOOLS\\MY\\Y.BIN (1 bytes)\n"
-              "add tools/x.com -> TOOLS\\X.COM (130 bytes)\n");
+              "mkdir TOOLS\\MY\n" +
+                  hostText("add tools/my.games/y.bin -> TOOLS\\MY\\Y.BIN (1 bytes)\n"
+                           "add tools/x.com -> TOOLS\\X.COM (130 bytes)\n"));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(livePaths(), (std::vector<std::string>{"TOOLS\\", "TOOLS\\MY\\", "TOOLS\\MY\\Y.BIN",
                                                      "TOOLS\\X.COM"}));

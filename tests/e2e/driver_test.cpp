@@ -1,6 +1,7 @@
 // The command driver as a user meets it: usage, exit codes, the image name and switch errors.
 #include <gtest/gtest.h>
 
+#include "support/host_text.h"
 #include "support/image_run.h"
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
@@ -235,7 +236,8 @@ TEST_F(DriverOnImage, ARunEndedByAnErrorSavesNothing) {
 TEST_F(DriverOnImage, DirectoryValuesInEveryForm) {
     for (const char* directory : {"-p=/GAMES/", "-p=>GAMES", "-p=games"}) {
         const RunResult result = run({"a.atr", directory, "-o=OUT", "-e", "*"});
-        EXPECT_EQ(result.out, "extract GAMES\\G.COM -> OUT/G.COM (30 bytes)\n") << directory;
+        EXPECT_EQ(result.out, "extract GAMES\\G.COM -> " + hostText("OUT/G.COM") + " (30 bytes)\n")
+            << directory;
     }
     const RunResult root = run({"a.atr", "-p=GAMES", "-p=", "-e", "A"});
     EXPECT_EQ(root.out, "extract A -> A (10 bytes)\n");

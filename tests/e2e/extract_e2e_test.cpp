@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/host_text.h"
 #include "support/image_run.h"
 
 namespace atr::test {
@@ -25,17 +26,17 @@ TEST_F(ExtractRun, TreesGoBelowTheOutputDirectoryAndPSelectsTheBase) {
     save(disk);
 
     const RunResult all = run({"a.atr", "-o=OUT/NEW", "-e", "*.*"});
-    EXPECT_EQ(all.out,
-              "extract DOS.SYS -> OUT/NEW/DOS.SYS (300 bytes)\n"
-              "extract GAMES\\A.XEX -> OUT/NEW/GAMES/A.XEX (10 bytes)\n"
-              "extract GAMES\\SUB\\C.XEX -> OUT/NEW/GAMES/SUB/C.XEX (0 bytes)\n");
+    EXPECT_EQ(all.out, "extract DOS.SYS -> OUT/NEW" + hostText("/DOS.SYS") + " (300 bytes)\n" +
+                           "extract GAMES\\A.XEX -> OUT/NEW" + hostText("/GAMES/A.XEX") +
+                           " (10 bytes)\n" + "extract GAMES\\SUB\\C.XEX -> OUT/NEW" +
+                           hostText("/GAMES/SUB/C.XEX") + " (0 bytes)\n");
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(all.exitCode, 0);
     EXPECT_EQ(readBytes(dir / "OUT/NEW/GAMES/A.XEX"), Bytes(10, 2));
     EXPECT_EQ(std::filesystem::file_size(dir / "OUT/NEW/GAMES/SUB/C.XEX"), 0u);
 
     const RunResult games = run({"a.atr", "-p=GAMES", "-o=FLAT", "-e", "*.XEX", "NONE"});
-    EXPECT_EQ(games.out, "extract GAMES\\A.XEX -> FLAT/A.XEX (10 bytes)\n");
+    EXPECT_EQ(games.out, "extract GAMES\\A.XEX -> " + hostText("FLAT/A.XEX") + " (10 bytes)\n");
     EXPECT_EQ(games.err, "Error: file not found: NONE\n");
     EXPECT_EQ(games.exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "FLAT/GAMES"));
@@ -69,7 +70,7 @@ TEST_F(ExtractRun, ADirectoryNamedDotDotStaysInsideTheOutputDirectory) {
     save(disk);
     std::filesystem::create_directory(dir / "OUT");
     const RunResult result = run({"a.atr", "-o=OUT/IN", "-e", "*"});
-    EXPECT_EQ(result.out, "extract ..\\EVIL -> OUT/IN/%2E%2E/EVIL (1 bytes)\n");
+    EXPECT_EQ(result.out, "extract ..\\EVIL -> OUT/IN" + hostText("/%2E%2E/EVIL") + " (1 bytes)\n");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(readBytes(dir / "OUT/IN/%2E%2E/EVIL"), Bytes{6});
     EXPECT_FALSE(std::filesystem::exists(dir / "OUT/EVIL"));
@@ -83,9 +84,9 @@ TEST_F(ExtractRun, NamesDifferingInLetterCaseAreKeptApart) {
     save(disk);
     const RunResult result = run({"a.atr", "-o=OUT", "-e", "GAME.COM", "-E", "GAME.COM"});
     EXPECT_EQ(result.err,
-              "Warning: GAME.COM differs only in letter case, saved as OUT/GAME_2.COM\n"
-              "Warning: game.COM differs only in letter case, saved as OUT/game_3.COM\n"
-              "Error: file not found: GAME.COM\n");
+              hostText("Warning: GAME.COM differs only in letter case, saved as OUT/GAME_2.COM\n"
+                       "Warning: game.COM differs only in letter case, saved as OUT/game_3.COM\n") +
+                  "Error: file not found: GAME.COM\n");
     EXPECT_EQ(readBytes(dir / "OUT/Game.com"), Bytes{1});
     EXPECT_EQ(readBytes(dir / "OUT/GAME_2.COM"), Bytes{2});
     EXPECT_EQ(readBytes(dir / "OUT/game_3.COM"), Bytes{3});

@@ -5,6 +5,7 @@
 
 #include "platform/image_lock.h"
 #include "support/host_fixtures.h"
+#include "support/host_text.h"
 #include "support/image_run.h"
 #include "support/xex_builder.h"
 
@@ -35,6 +36,8 @@ protected:
 // --- extraction never writes outside the output directory --------------------------------------
 
 TEST_F(HostSafety, ExtractionDoesNotWriteThroughALinkAtTheFileName) {
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_directories(dir / "out");
     writeBytes(dir / "victim.txt", Bytes{'o', 'l', 'd'});
     fs::create_symlink("../victim.txt", dir / "out" / "GAME.COM");
@@ -51,6 +54,8 @@ TEST_F(HostSafety, ExtractionDoesNotWriteThroughALinkAtTheFileName) {
 }
 
 TEST_F(HostSafety, ExtractionDoesNotEnterALinkedDirectory) {
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_directories(dir / "out");
     fs::create_directories(outside());
     fs::create_directory_symlink("../outside", dir / "out" / "GAMES");
@@ -77,6 +82,7 @@ TEST_F(HostSafety, ExtractionReplacesAnExistingFileByANewOne) {
 }
 
 TEST_F(HostSafety, ExtractionOntoAPipeEndsWithAnError) {
+    if (windowsHost) GTEST_SKIP() << "Windows file systems hold no named pipes";
     fs::create_directories(dir / "out");
     makeFifo(dir / "out" / "GAME.COM");
     const RunResult result = runQuickly({"a.atr", "-o=out", "-e", "GAME.COM"});
@@ -87,6 +93,8 @@ TEST_F(HostSafety, ExtractionOntoAPipeEndsWithAnError) {
 // --- the save ------------------------------------------------------------------------------
 
 TEST_F(HostSafety, TheSaveNeitherFollowsNorTakesOverATemporaryName) {
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     writeBytes(dir / "victim.txt", Bytes{'o', 'l', 'd'});
     fs::create_symlink("victim.txt", dir / "a.atr.tmp");
     fs::create_directory(dir / "b");
@@ -124,6 +132,8 @@ TEST_F(HostSafety, ASecondChangingRunOnALockedImageFailsAndChangesNothing) {
 }
 
 TEST_F(HostSafety, ALinkedImageIsSavedInPlaceOfTheFileItNames) {
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_directories(dir / "disks");
     fs::rename(dir / "a.atr", dir / "disks" / "real.atr");
     fs::create_symlink("disks/real.atr", dir / "link.atr");
@@ -143,9 +153,12 @@ TEST_F(HostSafety, AReadOnlyImageIsNotChanged) {
     EXPECT_EQ(result.err, "Error: image file is read-only\nChanges were not saved.\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(snapshotOf(dir.path()), before);
+    // Windows deletes no read-only file: the temporary directory could not go.
+    fs::permissions(dir / "a.atr", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(HostSafety, TheSavedImageKeepsItsModeAndOwner) {
+    if (windowsHost) GTEST_SKIP() << "Windows files have attributes, not modes and owners";
     fs::permissions(dir / "a.atr", fs::perms::owner_read | fs::perms::owner_write);
     const FileOwner owner{1234, 5678};
     if (runningAsSuperuser()) setOwner(dir / "a.atr", owner);
@@ -158,7 +171,18 @@ TEST_F(HostSafety, TheSavedImageKeepsItsModeAndOwner) {
     }
 }
 
+TEST_F(HostSafety, TheSavedImageKeepsItsWindowsMarks) {
+    if (!windowsHost) GTEST_SKIP() << "POSIX files have modes and owners instead";
+    setHidden(dir / "a.atr");
+    const RunResult result = run({"a.atr", "-a", "f.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(isHidden(dir / "a.atr"));
+    EXPECT_EQ(livePaths().size(), 4u);
+}
+
 TEST_F(HostSafety, ACopyIsANewFileAndNeverGoesThroughALink) {
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_symlink("made.atr", dir / "dangling.atr");
     const DirectorySnapshot before = snapshotOf(dir.path());
     const RunResult result = run({"a.atr", "-to=dangling.atr"});
@@ -173,6 +197,7 @@ TEST_F(HostSafety, ACopyIsANewFileAndNeverGoesThroughALink) {
 // --- only regular files are read -----------------------------------------------------------
 
 TEST_F(HostSafety, APipeIsNoImage) {
+    if (windowsHost) GTEST_SKIP() << "Windows file systems hold no named pipes";
     makeFifo(dir / "pipe.atr");
     const DirectorySnapshot before = snapshotOf(dir.path());
     for (const char* command : {"-l", "-a"}) {
@@ -186,6 +211,7 @@ TEST_F(HostSafety, APipeIsNoImage) {
 }
 
 TEST_F(HostSafety, PipesGivenAsFilesAreRefusedWithoutWaiting) {
+    if (windowsHost) GTEST_SKIP() << "Windows file systems hold no named pipes";
     fs::create_directories(dir / "tree");
     fs::create_directories(dir / "listed");
     fs::create_directories(dir / "settings");
@@ -219,6 +245,8 @@ TEST_F(HostSafety, PipesGivenAsFilesAreRefusedWithoutWaiting) {
 }
 
 TEST_F(HostSafety, ALinkBackUpInsideAnAddedTreeIsSkipped) {
+    if (windowsHost)
+        GTEST_SKIP() << "links need extra rights on Windows, and the tests cannot make them there";
     fs::create_directories(dir / "tree" / "sub");
     writeBytes(dir / "tree" / "sub" / "x.txt", Bytes{'x'});
     fs::create_directory_symlink("..", dir / "tree" / "sub" / "up");

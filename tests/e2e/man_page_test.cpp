@@ -43,6 +43,9 @@ TEST(ManPage, NamesEverySwitch) {
 }
 
 TEST(ManPage, GroffReadsItWithoutWarnings) {
+#ifdef _WIN32
+    GTEST_SKIP() << "groff runs on the build machine; the Linux suite checks the page";
+#else
     if (std::system("groff -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "groff not installed";
     const std::string command = "groff -man -ww -z '" + manPage().string() + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -53,6 +56,7 @@ TEST(ManPage, GroffReadsItWithoutWarnings) {
         output += buffer;
     EXPECT_EQ(::pclose(pipe), 0);
     EXPECT_EQ(output, "");
+#endif
 }
 
 }  // namespace

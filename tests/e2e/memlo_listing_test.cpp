@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/disk_image.h"
+#include "support/host_text.h"
 #include "support/run_vorka.h"
 #include "support/temp_dir.h"
 
@@ -56,8 +57,8 @@ TEST(MemloListing, ListsTheTreeAndGoesOnAfterAnError) {
     EXPECT_EQ(result.out, line("a.atr", "-") +
                               line("b.ATR", "MEMLO $1C6C  Atari DOS 2.x, 3 buffers") +
                               line("bad.atr", "error: not an ATR image") +
-                              line("sub/n.atr", "MEMLO $0700  NoDOS (no DOS in memory)") +
-                              line("sub/deep/d.atr",
+                              line(hostText("sub/n.atr"), "MEMLO $0700  NoDOS (no DOS in memory)") +
+                              line(hostText("sub/deep/d.atr"),
                                    "MEMLO $1CFC  Atari DOS 2.x, 3 buffers, on a "
                                    "130XE ($1C6C on an 800XL)"));
     EXPECT_EQ(result.err, "");
@@ -66,6 +67,9 @@ TEST(MemloListing, ListsTheTreeAndGoesOnAfterAnError) {
 }
 
 TEST(MemloListing, ALinkBackUpTheTreeIsListedOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "directory links need extra rights on Windows, and Wine makes none";
+#endif
     TempDir dir;
     std::filesystem::create_directories(dir / "disks" / "sub");
     writeImage(dir / "disks" / "sub" / "x.atr", dos2Image());

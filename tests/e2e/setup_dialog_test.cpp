@@ -1,11 +1,13 @@
 // The setup dialog (-s) as a user meets it: in a terminal (a pseudo-terminal opened here), driven
 // by keys, changing vorka.ini only on OK.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,14 @@ struct TerminalRun {
     int exitCode = -1;
 };
 
+#ifdef _WIN32
+// There is no pseudo-terminal on Windows to type keys into the console dialog: the tests that
+// need one are skipped there.
+TerminalRun runInTerminal(const std::vector<std::string>&, const std::filesystem::path&,
+                          const std::vector<std::string>&) {
+    return {};
+}
+#else
 // Reads what is there within `wait`; false at the end of the output.
 bool readSome(int terminal, std::string& into, std::chrono::milliseconds wait) {
     pollfd watched{terminal, POLLIN, 0};
@@ -94,6 +104,7 @@ TerminalRun runInTerminal(const std::vector<std::string>& arguments,
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
+#endif
 
 class SetupDialogRun : public ::testing::Test {
 protected:
@@ -103,7 +114,16 @@ protected:
     TempDir dir;
 };
 
-TEST_F(SetupDialogRun, OkWritesEveryKeyWithTheChanges) {
+class SetupDialogInTerminal : public SetupDialogRun {
+protected:
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "no pseudo-terminal on Windows to drive the console dialog with keys";
+#endif
+    }
+};
+
+TEST_F(SetupDialogInTerminal, OkWritesEveryKeyWithTheChanges) {
     // Space: Show deleted; Tab Tab: the template list, Down: the row after mydos455; Tab Tab
     // Space: Flicker off; Enter: OK.
     const TerminalRun run = runInTerminal({"-s", settingsArgument()}, dir.path(),
@@ -118,7 +138,7 @@ TEST_F(SetupDialogRun, OkWritesEveryKeyWithTheChanges) {
               "NoDosFlash=0\nNoDosPack=0\nNoDosHs=0\n");
 }
 
-TEST_F(SetupDialogRun, EscapeAndCancelLeaveTheFileAlone) {
+TEST_F(SetupDialogInTerminal, EscapeAndCancelLeaveTheFileAlone) {
     const std::string before = "[Other]\nA=1\n[VORKA]\nShowDeleted=1\nNewTemplate=dos25\n";
     const std::vector<std::vector<std::string>> ways = {
         {" ", "\t", " ", keyEscape},  // Escape
@@ -138,7 +158,7 @@ TEST_F(SetupDialogRun, EscapeAndCancelLeaveTheFileAlone) {
     EXPECT_FALSE(std::filesystem::exists(ini()));
 }
 
-TEST_F(SetupDialogRun, ANameInOtherLetterCaseIsNotSelectedAndStaysOnOk) {
+TEST_F(SetupDialogInTerminal, ANameInOtherLetterCaseIsNotSelectedAndStaysOnOk) {
     writeIni("[VORKA]\nNewTemplate=SPARTA32G\n");
     const TerminalRun run = runInTerminal({"-s", settingsArgument()}, dir.path(), {"\r"});
     EXPECT_EQ(run.exitCode, 0);
@@ -146,7 +166,7 @@ TEST_F(SetupDialogRun, ANameInOtherLetterCaseIsNotSelectedAndStaysOnOk) {
     EXPECT_NE(readText(ini()).find("NewTemplate=SPARTA32G\n"), std::string::npos);
 }
 
-TEST_F(SetupDialogRun, TheNoDosRowCanBeChosenAndNewImagesThenFail) {
+TEST_F(SetupDialogInTerminal, TheNoDosRowCanBeChosenAndNewImagesThenFail) {
     const TerminalRun run =
         runInTerminal({"-s", settingsArgument(), "-c=?"}, dir.path(), {"\t\t", keyHome, "\r"});
     EXPECT_EQ(run.exitCode, 0);

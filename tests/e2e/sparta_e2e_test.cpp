@@ -4,6 +4,7 @@
 
 #include "image/disk_image.h"
 #include "platform/host_files.h"
+#include "support/host_text.h"
 #include "support/pattern_bytes.h"
 #include "support/run_vorka.h"
 #include "support/sparta_builder.h"
@@ -46,7 +47,8 @@ TEST_F(SpartaRun, ListingShowsVolumeAndDates) {
 TEST_F(SpartaRun, ExtractedFilesKeepTheirDates) {
     const RunResult result = run({"s.atr", "-o=out", "-e", "TOOLS"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "extract TOOLS\\EDIT.COM -> out/TOOLS/EDIT.COM (1000 bytes)\n");
+    EXPECT_EQ(result.out,
+              "extract TOOLS\\EDIT.COM -> " + hostText("out/TOOLS/EDIT.COM") + " (1000 bytes)\n");
     EXPECT_EQ(readBytes(dir / "out" / "TOOLS" / "EDIT.COM"), patternBytes(1000));
     EXPECT_EQ(host::lastWriteTime(dir / "out" / "TOOLS" / "EDIT.COM"), editTime);
 }

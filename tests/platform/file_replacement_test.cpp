@@ -47,6 +47,7 @@ TEST(ImageLock, IsHeldOnTheFileThePathNamesNow) {
     ImageLock second;
     EXPECT_EQ(second.lock(dir / "a.atr"), ImageLock::Result::Busy);
     // A save of the first run puts a new file in place; a later run locks that one.
+    first.allowReplacement();
     EXPECT_TRUE(replaceFile(dir / "a.atr", newBytes));
     EXPECT_EQ(second.lock(dir / "a.atr"), ImageLock::Result::Locked);
     EXPECT_EQ(ImageLock().lock(dir / "missing.atr"), ImageLock::Result::Failed);

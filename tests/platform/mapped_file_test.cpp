@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/host_fixtures.h"
+#include "support/host_text.h"
 #include "support/temp_dir.h"
 
 namespace atr::host {
@@ -14,16 +15,20 @@ TEST(MappedFile, AnswersAsReadingDoes) {
     test::TempDir dir;
     test::writeBytes(dir / "empty", {});
     test::writeBytes(dir / "ten", Bytes(10, 1));
-    test::makeFifo(dir / "pipe");
+    // Windows file systems hold no named pipes: the name is then missing, like "missing".
+    if (!test::windowsHost) test::makeFifo(dir / "pipe");
     const struct {
         const char* name;
         std::uint64_t limit;
         ReadStatus status;
         std::size_t size;
     } cases[] = {
-        {"empty", 100, ReadStatus::Ok, 0},           {"ten", 11, ReadStatus::Ok, 10},
-        {"ten", 10, ReadStatus::TooLarge, 0},        {"pipe", 100, ReadStatus::NotRegular, 0},
-        {"missing", 100, ReadStatus::CannotOpen, 0}, {".", 100, ReadStatus::CannotOpen, 0},
+        {"empty", 100, ReadStatus::Ok, 0},
+        {"ten", 11, ReadStatus::Ok, 10},
+        {"ten", 10, ReadStatus::TooLarge, 0},
+        {"pipe", 100, test::windowsHost ? ReadStatus::CannotOpen : ReadStatus::NotRegular, 0},
+        {"missing", 100, ReadStatus::CannotOpen, 0},
+        {".", 100, ReadStatus::CannotOpen, 0},
     };
     for (const auto& c : cases) {
         const MappedFileRead mapped = mapRegularFile(dir / c.name, c.limit);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/host_text.h"
 #include "support/temp_dir.h"
 
 namespace atr::test {
@@ -79,12 +80,12 @@ TEST_F(SettingsFile, SaveWritesAllSevenKeysAndKeepsEverythingElse) {
 
     const std::string text = readText(ini());
     EXPECT_NE(text.find("; the plugin's notes"), std::string::npos) << text;
-    EXPECT_NE(text.find("[Plugin]\nColumns=3"), std::string::npos) << text;
+    EXPECT_NE(text.find(iniText("[Plugin]\nColumns=3")), std::string::npos) << text;
     EXPECT_NE(text.find("Extra=kept"), std::string::npos) << text;
     for (const char* line :
          {"ShowDeleted=1\n", "KeepCase=1\n", "NewTemplate=sparta32g\n", "NoDosLoading=1\n",
           "NoDosFlash=1\n", "NoDosPack=0\n", "NoDosHs=0\n"}) {
-        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+        EXPECT_NE(text.find(iniText(line)), std::string::npos) << line << " in\n" << text;
     }
     const Settings reread = load();
     EXPECT_TRUE(reread.keepCase);
@@ -96,8 +97,8 @@ TEST_F(SettingsFile, SaveCreatesTheFileAndTheSection) {
     settings.noDosPack = true;
     saveSettings(settings);
     EXPECT_EQ(readText(ini()),
-              "[VORKA]\nShowDeleted=0\nKeepCase=0\nNewTemplate=mydos455\nNoDosLoading=1\n"
-              "NoDosFlash=1\nNoDosPack=1\nNoDosHs=0\n");
+              iniText("[VORKA]\nShowDeleted=0\nKeepCase=0\nNewTemplate=mydos455\nNoDosLoading=1\n"
+                      "NoDosFlash=1\nNoDosPack=1\nNoDosHs=0\n"));
 }
 
 TEST_F(SettingsFile, NothingIsWrittenWithoutAPathOrOverAnUnreadableFile) {

@@ -47,7 +47,7 @@ bool isRegularIn(int directory, const std::string& name) {
 
 // Opens the directories levels[0..count-1] below base one by one, making missing ones; each is
 // opened without following a link, so a link swapped in between cannot redirect the walk.
-TreeOutcome openLevels(const std::filesystem::path& base, const std::vector<std::string>& levels,
+TreeOutcome openLevels(const std::filesystem::path& base, const std::vector<Path>& levels,
                        std::size_t count, Descriptor& directory) {
     directory.reset(::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid()) return {Kind::Failed, 0};
@@ -57,7 +57,7 @@ TreeOutcome openLevels(const std::filesystem::path& base, const std::vector<std:
         const int next =
             ::openat(directory.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
-            return {isLinkIn(directory.get(), levels[i]) ? Kind::Link : Kind::Failed, i};
+            return {isLinkIn(directory.get(), levels[i].native()) ? Kind::Link : Kind::Failed, i};
         }
         directory.reset(next);
     }
@@ -100,20 +100,19 @@ bool replaceRegular(int directory, const std::string& name, std::span<const std:
 }  // namespace
 
 TreeOutcome createDirectoriesBelow(const std::filesystem::path& base,
-                                   const std::vector<std::string>& levels) {
+                                   const std::vector<Path>& levels) {
     Descriptor directory;
     return openLevels(base, levels, levels.size(), directory);
 }
 
-TreeOutcome writeFileBelow(const std::filesystem::path& base,
-                           const std::vector<std::string>& levels,
+TreeOutcome writeFileBelow(const std::filesystem::path& base, const std::vector<Path>& levels,
                            std::span<const std::uint8_t> bytes,
                            const std::optional<fileTime>& time) {
     if (levels.empty()) return {Kind::Failed, 0};
     Descriptor directory;
     const TreeOutcome parents = openLevels(base, levels, levels.size() - 1, directory);
     if (parents.kind != Kind::Done) return parents;
-    const std::string& name = levels.back();
+    const std::string& name = levels.back().native();
     const std::size_t last = levels.size() - 1;
     const NewFile created = writeNew(directory.get(), name, bytes, time);
     if (created == NewFile::Written) return {Kind::Done, 0};

@@ -25,9 +25,11 @@ ImageLock::~ImageLock() {
 }
 
 void ImageLock::release() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = -1;
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = -1;
 }
+
+void ImageLock::allowReplacement() {}
 
 ImageLock::Result ImageLock::lock(const std::filesystem::path& path) {
     release();
@@ -45,7 +47,7 @@ ImageLock::Result ImageLock::lock(const std::filesystem::path& path) {
         struct stat named;
         if (::fstat(descriptor, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
             sameFile(locked, named)) {
-            descriptor_ = descriptor;
+            handle_ = descriptor;
             return Result::Locked;
         }
         ::close(descriptor);

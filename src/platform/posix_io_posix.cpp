@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <ctime>
-#include <random>
+
+#include "platform/host_path.h"
 
 namespace atr::host::posix {
 
@@ -14,17 +15,6 @@ namespace {
 
 // Enough tries that only a directory we cannot write into makes all of them fail.
 constexpr int uniqueNameTries = 100;
-
-std::string randomSuffix() {
-    static constexpr char letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device source;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string suffix;
-    for (int i = 0; i < 6; ++i)
-        suffix += letters[pick(source)];
-    return suffix;
-}
 
 }  // namespace
 
@@ -79,7 +69,7 @@ int createExclusive(int directory, const std::string& name) {
 
 int createUnique(int directory, const std::string& stem, std::string& name) {
     for (int attempt = 0; attempt < uniqueNameTries; ++attempt) {
-        const std::string candidate = stem + "." + randomSuffix() + ".tmp";
+        const std::string candidate = temporaryName(stem).native();
         const int descriptor = createExclusive(directory, candidate);
         if (descriptor >= 0) {
             name = candidate;
