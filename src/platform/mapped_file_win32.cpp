@@ -1,36 +1,25 @@
 // Windows keeps a file that has a view mapped from being replaced, and the safe save replaces the
-// image file while the image is open. So the bytes are read instead, into pages that the system
-// hands out zeroed on first touch, which costs no pass over them before the read. Changes stay in
-// this process, as with a mapping.
+// image file while the image is open. So the bytes are read instead, with the checks of
+// readRegularFile, into pages that the system hands out zeroed on first touch, which costs no
+// pass over them before the read. Changes stay in this process, as with a mapping.
 #include "platform/mapped_file.h"
 
-#include <windows.h>
-
-#include <algorithm>
+#include "platform/win32_io.h"
 
 namespace atr::host {
 
 namespace {
 
-// ReadFile counts in DWORDs: large files are read in parts.
-constexpr std::uint64_t readPart = 1u << 30;
-
-bool readAll(HANDLE file, std::uint8_t* start, std::uint64_t size) {
-    for (std::uint64_t done = 0; done < size;) {
-        const auto wanted = static_cast<DWORD>(std::min(size - done, readPart));
-        DWORD got = 0;
-        if (!::ReadFile(file, start + done, wanted, &got, nullptr) || got == 0) return false;
-        done += got;
-    }
-    return true;
-}
-
-// The size of an open file, or why it is not read.
+// The size of an open file, or why it is not read: devices ("NUL", "CON") and pipes are no
+// files on a disk.
 ReadStatus sizeOf(HANDLE file, std::uint64_t limit, std::uint64_t& length) {
+    BY_HANDLE_FILE_INFORMATION info;
     LARGE_INTEGER size;
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        win32::isDirectoryItem(info.dwFileAttributes)) {
         return ReadStatus::NotRegular;
     }
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0) return ReadStatus::Failed;
     length = static_cast<std::uint64_t>(size.QuadPart);
     return length >= limit ? ReadStatus::TooLarge : ReadStatus::Ok;
 }
@@ -44,27 +33,19 @@ void MappedFile::unmap() {
 }
 
 MappedFileRead mapRegularFile(const Path& path, std::uint64_t limit) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
+    const auto attributes = win32::attributesOf(path);
+    if (attributes && win32::isDirectoryItem(*attributes)) return {};
+    const win32::Handle file(::CreateFileW(path.c_str(), GENERIC_READ, win32::shareForReading,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return {};
     std::uint64_t length = 0;
-    MappedFileRead result{sizeOf(file, limit, length), {}};
-    if (result.status == ReadStatus::Ok && length != 0) {
-        void* start = ::VirtualAlloc(nullptr, static_cast<SIZE_T>(length), MEM_RESERVE | MEM_COMMIT,
-                                     PAGE_READWRITE);
-        if (start == nullptr) {
-            result.status = ReadStatus::Failed;
-        } else {
-            result.file =
-                MappedFile(static_cast<std::uint8_t*>(start), static_cast<std::size_t>(length));
-            if (!readAll(file, result.file.bytes().data(), length))
-                result = {ReadStatus::Failed, {}};
-        }
-    }
-    ::CloseHandle(file);
+    MappedFileRead result{sizeOf(file.get(), limit, length), {}};
+    if (result.status != ReadStatus::Ok || length == 0) return result;
+    void* start = ::VirtualAlloc(nullptr, static_cast<SIZE_T>(length), MEM_RESERVE | MEM_COMMIT,
+                                 PAGE_READWRITE);
+    if (start == nullptr) return {ReadStatus::Failed, {}};
+    result.file = MappedFile(static_cast<std::uint8_t*>(start), static_cast<std::size_t>(length));
+    if (!win32::readAll(file.get(), result.file.bytes())) return {ReadStatus::Failed, {}};
     return result;
 }
 
