@@ -1,4 +1,6 @@
 // -d: deletes files and whole directory trees, the deepest entries first.
+#include <optional>
+
 #include "app/commands.h"
 #include "app/image_paths.h"
 #include "fs/names.h"
@@ -33,16 +35,22 @@ void deleteFiles(CommandLine& commandLine, const std::string& argument) {
         commandLine.reportError("file not found: " + argument);
         return;
     }
+    // Deleting a file marks its own entry in place: every other record keeps its path and its
+    // place, so the listing only loses that record. After a directory, deleted with its
+    // contents or not, it is made again.
+    std::optional<std::vector<DirEntry>> listing;
     for (const DirEntry& chosen : selected) {
         try {
-            // An earlier deletion of this argument may have changed the directory.
-            const std::vector<DirEntry> listing = fs.listDirectory(false);
-            const DirEntry* entry = findByPath(listing, chosen.path);
-            if (entry == nullptr) continue;
-            deleteEntry(fs, *entry);
+            if (!listing) listing = fs.listDirectory(false);
+            const DirEntry* found = findByPath(*listing, chosen.path);
+            if (found == nullptr) continue;
+            const DirEntry entry = *found;
+            if (entry.isDirectory) listing.reset();
+            deleteEntry(fs, entry);
             commandLine.modified = true;
             writeOut(
-                formatText("delete %s%s\n", entry->path.c_str(), entry->isDirectory ? "\\" : ""));
+                formatText("delete %s%s\n", entry.path.c_str(), entry.isDirectory ? "\\" : ""));
+            if (listing) listing->erase(listing->begin() + (found - listing->data()));
         } catch (const AtrError& error) {
             commandLine.reportError(chosen.path + ": " + error.what());
         }

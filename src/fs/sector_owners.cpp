@@ -1,5 +1,7 @@
 #include "fs/sector_owners.h"
 
+#include <algorithm>
+
 #include "fs/atr_error.h"
 
 namespace atr {
@@ -7,6 +9,8 @@ namespace atr {
 namespace {
 
 constexpr std::size_t noConflict = static_cast<std::size_t>(-1);
+// Chains up to this long are searched as a list, which costs less than a table of every sector.
+constexpr std::size_t shortChain = 32;
 
 }  // namespace
 
@@ -106,6 +110,17 @@ void SectorOwners::requireUnsharedSector(std::uint32_t n) const {
 
 void SectorOwners::requireComplete() const {
     if (!hiddenOwners_.empty()) refuse(hiddenOwners_);
+}
+
+bool OwnerWalkMarks::pass(std::uint32_t n) {
+    if (!passedBy_.empty()) return std::exchange(passedBy_[n], chain_) != chain_;
+    if (std::find(chainSoFar_.begin(), chainSoFar_.end(), n) != chainSoFar_.end()) return false;
+    chainSoFar_.push_back(n);
+    if (chainSoFar_.size() < shortChain) return true;
+    passedBy_.assign(std::size_t{sectorCount_} + 1, 0);
+    for (const std::uint32_t passed : chainSoFar_)
+        passedBy_[passed] = chain_;
+    return true;
 }
 
 void SectorOwners::refuse(const std::string& what) {

@@ -93,15 +93,19 @@ private:
 };
 
 // What a walk that builds a SectorOwners record has seen: the sectors the current chain passed
-// (a second pass is a loop) and the directories already entered (each is walked once).
+// (a second pass is a loop) and the directories already entered (each is walked once). Most
+// chains are short and are searched as a list; a table by sector is made only for a long one.
 class OwnerWalkMarks {
 public:
     explicit OwnerWalkMarks(std::uint32_t sectorCount)
-        : passedBy_(std::size_t{sectorCount} + 1, 0), entered_(std::size_t{sectorCount} + 1) {}
+        : sectorCount_(sectorCount), entered_(std::size_t{sectorCount} + 1) {}
 
-    void startChain() { ++chain_; }
+    void startChain() {
+        ++chain_;
+        chainSoFar_.clear();
+    }
     // False when the current chain passed sector n before; n must be on the disk.
-    bool pass(std::uint32_t n) { return std::exchange(passedBy_[n], chain_) != chain_; }
+    bool pass(std::uint32_t n);
     // False when the directory at sector n was entered before; n must be on the disk.
     bool enter(std::uint32_t n) {
         if (entered_[n]) return false;
@@ -110,7 +114,9 @@ public:
     }
 
 private:
-    std::vector<std::uint32_t> passedBy_;  // by sector: the last chain that passed it
+    std::uint32_t sectorCount_;
+    std::vector<std::uint32_t> chainSoFar_;  // the current chain while it is short
+    std::vector<std::uint32_t> passedBy_;    // by sector: the last chain that passed it
     std::uint32_t chain_ = 0;
     std::vector<bool> entered_;
 };

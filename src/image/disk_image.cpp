@@ -11,7 +11,7 @@
 #include "image/pro.h"
 #include "image/xfd.h"
 #include "platform/file_replacement.h"
-#include "platform/host_files.h"
+#include "platform/mapped_file.h"
 
 namespace atr {
 
@@ -81,14 +81,6 @@ void loadAtr(DiskImage& image, std::span<const std::uint8_t> bytes) {
     applyDeclaredSize(image);
 }
 
-// The same, taking over the file's buffer for the sector data, so a large image is held once.
-void adoptAtrFile(DiskImage& image, Bytes&& bytes) {
-    image.header.assign(bytes.begin(), bytes.begin() + DiskImage::headerSize);
-    bytes.erase(bytes.begin(), bytes.begin() + DiskImage::headerSize);
-    image.data = std::move(bytes);
-    applyDeclaredSize(image);
-}
-
 // The file name's extension in lower case, for the formats without a signature.
 std::string lowerExtension(const std::filesystem::path& name) {
     std::string extension = host::displayText(name.extension());
@@ -154,7 +146,7 @@ void writeImageFile(const std::filesystem::path& path, std::span<const std::uint
 }  // namespace
 
 void DiskImage::loadFile(const std::filesystem::path& path) {
-    host::FileRead read = host::readRegularFile(path, largestImageFile);
+    host::MappedFileRead read = host::mapRegularFile(path, largestImageFile);
     switch (read.status) {
         case host::ReadStatus::Ok:
             break;
@@ -166,9 +158,12 @@ void DiskImage::loadFile(const std::filesystem::path& path) {
         case host::ReadStatus::Failed:
             throw AtrError("cannot open image file");
     }
-    if (!hasAtrSignature(read.bytes)) return loadBytes(read.bytes, path);
+    const std::span<const std::uint8_t> bytes = read.file.bytes();
+    if (!hasAtrSignature(bytes)) return loadBytes(bytes, path);
     resetSource();
-    adoptAtrFile(*this, std::move(read.bytes));
+    header.assign(bytes.begin(), bytes.begin() + headerSize);
+    data = ImageData(std::move(read.file), headerSize);
+    applyDeclaredSize(*this);
 }
 
 void DiskImage::resetSource() {
@@ -257,13 +252,14 @@ void DiskImage::setSectorSlots(std::uint16_t size, const Bytes& slots) {
     if (size != 256 || slots.size() < 3 * 256) {
         data = slots;
     } else {
-        data.clear();
-        data.reserve(slots.size() - bootSectorsBytes);
+        Bytes packed;
+        packed.reserve(slots.size() - bootSectorsBytes);
         for (std::size_t n = 0; n < 3; ++n) {
             const auto start = slots.begin() + static_cast<std::ptrdiff_t>(n * 256);
-            data.insert(data.end(), start, start + 128);
+            packed.insert(packed.end(), start, start + 128);
         }
-        data.insert(data.end(), slots.begin() + 3 * 256, slots.end());
+        packed.insert(packed.end(), slots.begin() + 3 * 256, slots.end());
+        data = std::move(packed);
     }
     applyGeometry();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/bytes.h"
+#include "image/image_data.h"
 
 namespace atr {
 
@@ -43,7 +44,7 @@ public:
     static constexpr std::size_t headerSize = 16;
 
     Bytes header;
-    Bytes data;
+    ImageData data;
     std::uint16_t sectorSize = 0;
     std::uint32_t sectorCount = 0;
     ImageKind sourceKind = ImageKind::Atr;
@@ -55,7 +56,8 @@ public:
     // What the last load found odd about the file and how it was read; printed once.
     std::vector<std::string> loadWarnings;
 
-    // Reads a regular image file, of at most the size an ATR header can describe, in one pass.
+    // Opens a regular image file, of at most the size an ATR header can describe. An ATR file is
+    // mapped (see ImageData): what a command never touches is never read.
     void loadFile(const std::filesystem::path& path);
     // The format is found by the bytes first; `name` (its extension) decides only for bytes
     // without a signature of their own (XFD), or names the format whose error a damaged file gets.

@@ -36,18 +36,6 @@ bool wildcardMatches(const std::string& pattern, const std::string& name) {
     return ::fnmatch(stem.c_str(), name.c_str(), 0) == 0;
 }
 
-FileRead readOpenFile(int descriptor, std::uint64_t limit) {
-    struct stat info;
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return {ReadStatus::NotRegular, {}};
-    }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size >= limit) return {ReadStatus::TooLarge, {}};
-    FileRead result{ReadStatus::Ok, std::vector<std::uint8_t>(static_cast<std::size_t>(size))};
-    if (!posix::readAll(descriptor, result.bytes)) return {ReadStatus::Failed, {}};
-    return result;
-}
-
 }  // namespace
 
 bool exists(const Path& path) {
@@ -104,14 +92,12 @@ Path resolveLinks(const Path& path) {
 }
 
 FileRead readRegularFile(const Path& path, std::uint64_t limit) {
-    struct stat info;
-    if (!statPath(path, info) || S_ISDIR(info.st_mode)) return {ReadStatus::CannotOpen, {}};
-    if (!S_ISREG(info.st_mode)) return {ReadStatus::NotRegular, {}};
-    // Not blocking: should a pipe take the file's place before the open, the open returns.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return {ReadStatus::CannotOpen, {}};
-    FileRead result = readOpenFile(descriptor, limit);
-    ::close(descriptor);
+    const posix::OpenedFile opened = posix::openRegularFile(path, limit);
+    if (opened.status != ReadStatus::Ok) return {opened.status, {}};
+    FileRead result{ReadStatus::Ok,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(opened.size))};
+    if (!posix::readAll(opened.descriptor, result.bytes)) result = {ReadStatus::Failed, {}};
+    ::close(opened.descriptor);
     return result;
 }
 

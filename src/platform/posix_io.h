@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fs/file_time.h"
+#include "platform/host_files.h"
 
 namespace atr::host::posix {
 
@@ -20,6 +21,17 @@ bool writeAll(int descriptor, std::span<const std::uint8_t> bytes);
 // Fills `bytes` from the file, going on after interrupted calls; false when the file ends first
 // or a read fails.
 bool readAll(int descriptor, std::span<std::uint8_t> bytes);
+
+struct OpenedFile {
+    ReadStatus status = ReadStatus::CannotOpen;
+    int descriptor = -1;     // when Ok: open for reading, the caller's to close
+    std::uint64_t size = 0;  // when Ok
+};
+
+// Opens a regular file for reading, after checking what the path names: a directory cannot be
+// opened, pipes, devices and sockets are never opened (NotRegular), as they could block the run
+// or answer without end, and files of `limit` bytes or more are TooLarge.
+OpenedFile openRegularFile(const std::filesystem::path& path, std::uint64_t limit);
 
 // Creates the file `name` in the directory `directory` (AT_FDCWD for the working directory)
 // for writing, only when nothing has that name: an existing file or link, dangling or not,

@@ -40,6 +40,27 @@ bool readAll(int descriptor, std::span<std::uint8_t> bytes) {
     return true;
 }
 
+OpenedFile openRegularFile(const std::filesystem::path& path, std::uint64_t limit) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return {};
+    if (!S_ISREG(info.st_mode)) return {ReadStatus::NotRegular};
+    // Not blocking: should a pipe take the file's place before the open, the open returns.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return {};
+    OpenedFile opened{ReadStatus::Ok, descriptor};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        opened.status = ReadStatus::NotRegular;
+    } else if (static_cast<std::uint64_t>(info.st_size) >= limit) {
+        opened.status = ReadStatus::TooLarge;
+    } else {
+        opened.size = static_cast<std::uint64_t>(info.st_size);
+        return opened;
+    }
+    ::close(descriptor);
+    opened.descriptor = -1;
+    return opened;
+}
+
 int createExclusive(int directory, const std::string& name) {
     // O_EXCL with O_CREAT also refuses a link at the name; O_NOFOLLOW says so twice.
     return ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

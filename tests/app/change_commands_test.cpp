@@ -48,6 +48,15 @@ TEST_F(ChangeCommands, DeleteRefusalsAreReportedPerEntry) {
     EXPECT_EQ(commandLine.errorCount, 2);
 }
 
+// A damaged disk may hold two live entries of one name: each deletion takes the next of them.
+TEST_F(ChangeCommands, DeleteTakesEachEntryOfARepeatedNameOnce) {
+    fake->addFile("A.COM", Bytes{1}).addFile("A.COM", Bytes{2}).addFile("B.COM", Bytes{3});
+    const HandlerOutput result = capture([&] { deleteFiles(commandLine, "*.COM"); });
+    EXPECT_EQ(result.out, "delete A.COM\ndelete A.COM\ndelete B.COM\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(fake->listDirectory(false).empty());
+}
+
 TEST_F(ChangeCommands, UndeleteRestoresWhatTheEngineCan) {
     fake->addFile("A.COM", Bytes{}).addFile("B.COM", Bytes{}).addFile("LIVE", Bytes{});
     fake->nodes[0].deleted = true;

@@ -30,21 +30,45 @@ ChainWalk Dos2Fs::walkChain(std::uint32_t first, bool wideLinks) const {
     return walk(first, wideLinks, nullptr);
 }
 
+// Most chains never pass a sector twice. They are walked once, with Brent's check for a loop
+// (a sector saved at every power of two steps, compared with those after it), which needs no
+// table of every sector; a chain found to loop is walked again with one, to stop where the
+// loop starts.
 ChainWalk Dos2Fs::walk(std::uint32_t first, bool wideLinks, Bytes* contents,
                        const std::vector<bool>* stopAt) const {
+    const std::size_t contentsBefore = contents ? contents->size() : 0;
     ChainWalk result;
+    if (walkOnce(first, wideLinks, contents, stopAt, nullptr, result)) return result;
+    if (contents) contents->resize(contentsBefore);
+    std::vector<bool> visited(image->sectorCount + 1, false);
+    result = {};
+    walkOnce(first, wideLinks, contents, stopAt, &visited, result);
+    return result;
+}
+
+bool Dos2Fs::walkOnce(std::uint32_t first, bool wideLinks, Bytes* contents,
+                      const std::vector<bool>* stopAt, std::vector<bool>* visited,
+                      ChainWalk& result) const {
     const std::uint32_t sectorCount = image->sectorCount;
-    std::vector<bool> visited(sectorCount + 1, false);
+    std::uint32_t saved = 0;  // never a sector of the chain until the first step
+    std::uint32_t power = 1;
+    std::uint32_t sinceSaved = 0;
     std::uint32_t s = first;
     // Each sector is visited at most once, so the walk ends within sectorCount steps.
     while (s != 0 && result.sectors.size() <= sectorCount) {
-        if (s > sectorCount || visited[s] || (stopAt && (*stopAt)[s])) {
+        if (!visited && s == saved) return false;
+        if (s > sectorCount || (visited && (*visited)[s]) || (stopAt && (*stopAt)[s])) {
             result.broken = true;
             result.leftDisk = s > sectorCount;
             break;
         }
-        visited[s] = true;
+        if (visited) (*visited)[s] = true;
         result.sectors.push_back(s);
+        if (!visited && ++sinceSaved == power) {
+            saved = s;
+            power *= 2;
+            sinceSaved = 0;
+        }
         const auto bytes = sectorBytes(s);
         const std::uint32_t dataSize = static_cast<std::uint32_t>(bytes.size()) - trailerSize;
         const std::uint32_t next = nextSector(bytes, wideLinks);
@@ -57,7 +81,8 @@ ChainWalk Dos2Fs::walk(std::uint32_t first, bool wideLinks, Bytes* contents,
         if (contents) contents->insert(contents->end(), bytes.begin(), bytes.begin() + count);
         s = next;
     }
-    return result;
+    // More steps than sectors can only be a loop that the check has not met yet.
+    return visited || s == 0 || result.broken;
 }
 
 // One peer writes file-number links under the 16-bit flag. Read as 16-bit links, a file number

@@ -161,9 +161,11 @@ void Dos2Fs::listInto(Tree& tree, std::uint32_t directory, int depth, const std:
         if ((flags & flagDeleted) && !includeDeleted) continue;
         DirEntry record = entryRecord(entry, directory, n, prefix);
         if (!isDirectoryEntry(entry)) {
-            const ChainWalk chain = fileChain(entry);
-            record.size = chain.byteCount;
-            record.isDamaged = chain.broken;
+            if (tree.measuresFiles) {
+                const ChainWalk chain = fileChain(entry);
+                record.size = chain.byteCount;
+                record.isDamaged = chain.broken;
+            }
             record.autorunSlot =
                 record.isDeleted ? -1 : autorunSlotOf(record.fileName, autorunExtension);
             tree.entries.push_back(std::move(record));
@@ -185,8 +187,9 @@ void Dos2Fs::listInto(Tree& tree, std::uint32_t directory, int depth, const std:
     }
 }
 
-Dos2Fs::Tree Dos2Fs::walkTree(bool includeDeleted) const {
+Dos2Fs::Tree Dos2Fs::walkTree(bool includeDeleted, bool measuresFiles) const {
     Tree tree;
+    tree.measuresFiles = measuresFiles;
     tree.entered = {0, rootFirstSector};
     tree.directories.emplace_back("", 0);
     listInto(tree, 0, 0, "", includeDeleted);
@@ -201,7 +204,7 @@ std::uint32_t Dos2Fs::resolveDirectory(const std::string& dirPath) const {
     if (dirPath.empty()) return 0;
     if (!hasSubdirectories()) throw AtrError("this DOS has no subdirectories");
     const std::string wanted = upperCase(dirPath);
-    for (const auto& [path, first] : walkTree(false).directories) {
+    for (const auto& [path, first] : walkTree(false, false).directories) {
         if (!path.empty() && path == wanted) return first;
     }
     throw AtrError("directory not found: " + dirPath);

@@ -76,7 +76,7 @@ void Dos2Fs::doClearFreeSpace() {
     const SectorOwners owners = sectorOwners();
     // Only directories whose contents the listing reached: an entry of a damaged disk may point
     // at sectors that are not a directory.
-    const auto directories = walkTree(false).directories;
+    const auto directories = walkTree(false, false).directories;
     for (const auto& directory : directories)
         owners.requireUnshared(owners.directoryAt(directory.second));
     prepareMapChange(owners);

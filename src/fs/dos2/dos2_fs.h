@@ -62,6 +62,10 @@ public:
     ChainWalk walkChain(std::uint32_t first, bool wideLinks) const;
     // The link format of the volume: for new files and for guessing that of deleted ones.
     bool usesWideLinks() const;
+    // The eight sectors from s are all used, as one byte of the map says (every map but
+    // LiteDOS's gives the eight sectors from a multiple of 8 one byte, or none of them); false
+    // when that cannot be told at once.
+    bool eightUsed(std::uint32_t s) const;
     bool isFree(std::uint32_t s) const;
     // Who owns each sector: the boot sectors, the VTOC, every directory and every live file;
     // sectors used twice are conflicts (ownership.cpp).
@@ -91,6 +95,8 @@ private:
         std::vector<DirEntry> entries;
         std::vector<std::pair<std::string, std::uint32_t>> directories;
         std::set<std::uint32_t> entered;
+        // Whether files get their size and damage, which walks every chain.
+        bool measuresFiles = true;
     };
     struct MapBit {
         std::uint32_t sector;
@@ -114,7 +120,7 @@ private:
     // the slot behind it is cleared, so that the directory still ends right after it.
     std::uint8_t* takeSlot(std::uint32_t directory, std::uint32_t slot);
     bool linksOfEntryAreWide(std::uint8_t flags) const;
-    Tree walkTree(bool includeDeleted) const;
+    Tree walkTree(bool includeDeleted, bool measuresFiles = true) const;
     void listInto(Tree& tree, std::uint32_t directory, int depth, const std::string& prefix,
                   bool includeDeleted) const;
     DirEntry entryRecord(const std::uint8_t* entry, std::uint32_t directory, std::uint32_t n,
@@ -143,6 +149,11 @@ private:
     // chain.cpp
     ChainWalk walk(std::uint32_t first, bool wideLinks, Bytes* contents,
                    const std::vector<bool>* stopAt = nullptr) const;
+    // One pass of walk: with `visited`, marking the sectors passed and stopping at the first
+    // passed twice; without, false as soon as the chain is seen to come back to a sector.
+    bool walkOnce(std::uint32_t first, bool wideLinks, Bytes* contents,
+                  const std::vector<bool>* stopAt, std::vector<bool>* visited,
+                  ChainWalk& result) const;
     std::uint32_t nextSector(std::span<const std::uint8_t> sector, bool wideLinks) const;
     // The link format to follow from `first`: the guess, except that a 16-bit chain leaving a
     // disk too small for 16-bit links is read with file-number links when they hold together.

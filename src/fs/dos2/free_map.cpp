@@ -59,6 +59,12 @@ bool Dos2Fs::isFree(std::uint32_t s) const {
     return bit && (sectorBytes(bit->sector)[bit->offset] & bit->mask) != 0;
 }
 
+bool Dos2Fs::eightUsed(std::uint32_t s) const {
+    if (variant_ == Dos2Variant::LiteDos || s % 8 != 0) return false;
+    const auto bit = mapBit(s);
+    return !bit || sectorBytes(bit->sector)[bit->offset] == 0;
+}
+
 void Dos2Fs::setFreeBit(std::uint32_t s, bool free) {
     const auto bit = mapBit(s);
     if (!bit) return;

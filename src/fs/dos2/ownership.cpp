@@ -115,6 +115,10 @@ void Dos2Fs::prepareMapChange(const SectorOwners& owners) {
     owners.requireUnshared(owners.find(Kind::FreeMap));
     bool changed = false;
     for (std::uint32_t s = 1; s <= owners.sectorCount(); ++s) {
+        if (eightUsed(s)) {
+            s += 7;
+            continue;
+        }
         if (owners.ownerOf(s) == SectorOwners::nobody || !isFree(s)) continue;
         markUsed(s);
         changed = true;

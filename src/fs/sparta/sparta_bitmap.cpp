@@ -39,10 +39,10 @@ void SpartaDisk::markUsed(std::uint32_t n) {
 
 // A full disk has long runs of used sectors: a bitmap byte of zeros passes over eight at once.
 // Sectors of one bitmap byte share its position, so one without a bit skips the byte as well.
-SectorList SpartaDisk::allocate(std::uint32_t count) {
+SectorList SpartaDisk::freeSectorsFrom(std::uint32_t first, std::uint32_t last,
+                                       std::uint32_t wanted) const {
     SectorList found;
-    const std::uint32_t last = std::min(sectorCount_, highestMappableSector);
-    for (std::uint32_t n = firstAllocatableSector; n <= last && found.size() < count;) {
+    for (std::uint32_t n = first; n <= last && found.size() < wanted;) {
         const auto bit = bitPosition(n);
         const std::uint8_t byte = bit ? readSector(bit->sector)[bit->offset] : 0;
         if (byte == 0) {
@@ -52,6 +52,12 @@ SectorList SpartaDisk::allocate(std::uint32_t count) {
         if ((byte & bit->mask) != 0) found.push_back(n);
         ++n;
     }
+    return found;
+}
+
+SectorList SpartaDisk::allocate(std::uint32_t count) {
+    const SectorList found = freeSectorsFrom(firstAllocatableSector,
+                                             std::min(sectorCount_, highestMappableSector), count);
     if (found.size() < count) throw DiskFullError();
     for (const std::uint32_t n : found)
         markUsed(n);

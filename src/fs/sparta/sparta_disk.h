@@ -67,6 +67,10 @@ public:
     bool isFree(std::uint32_t n) const;
     // Whether the bitmap has a bit for sector n.
     bool isMapped(std::uint32_t n) const;
+    // Calls visit(n) for every sector from 1 to the last that the bitmap calls free, in order,
+    // a bitmap byte at a time, with the same bounds as isFree.
+    template <typename Visit>
+    void forEachFreeSector(Visit&& visit) const;
     void markFree(std::uint32_t n);
     void markUsed(std::uint32_t n);
     // The lowest free sectors from 4 up, marked used; "disk full" (nothing marked) if too few.
@@ -97,11 +101,32 @@ private:
     };
     // Where sector n's bit lies, or nothing when it is outside the bitmap.
     std::optional<BitPosition> bitPosition(std::uint32_t n) const;
+    // The free sectors from `first` to `last`, at most `wanted` of them.
+    SectorList freeSectorsFrom(std::uint32_t first, std::uint32_t last, std::uint32_t wanted) const;
 
     DiskImage* image_;
     std::uint32_t sectorCount_;
     std::uint32_t sectorSize_;
 };
+
+template <typename Visit>
+void SpartaDisk::forEachFreeSector(Visit&& visit) const {
+    const auto [firstBitmap, bitmapCount] = bitmapLocation();
+    for (std::uint32_t i = 0; i < bitmapCount; ++i) {
+        const std::uint32_t bitmapSector = firstBitmap + i;
+        if (bitmapSector == 0 || bitmapSector > sectorCount_) continue;
+        const auto bytes = readSector(bitmapSector);
+        const std::uint64_t first = std::uint64_t{i} * sectorSize_ * 8;
+        for (std::size_t j = 0; j < bytes.size() && first + j * 8 <= sectorCount_; ++j) {
+            for (std::uint32_t bit = 0; bytes[j] >> bit != 0; ++bit) {
+                const std::uint64_t n = first + j * 8 + 7 - bit;
+                if ((bytes[j] >> bit & 1u) && n != 0 && n <= sectorCount_) {
+                    visit(static_cast<std::uint32_t>(n));
+                }
+            }
+        }
+    }
+}
 
 // Number of entry slots after the header, up to the first status byte 0 or the end.
 std::uint32_t entrySlots(const Bytes& directory);

@@ -140,13 +140,13 @@ SectorOwners SpartaFs::ownersForChange(std::uint32_t directoryMap, bool allocate
 void SpartaFs::prepareBitmapChange(const SectorOwners& owners) {
     owners.requireUnshared(owners.find(Kind::FreeMap));
     owners.requireUnsharedSector(1);  // the free count
-    bool changed = false;
-    for (std::uint32_t n = 1; n <= disk_.sectorCount(); ++n) {
-        if (owners.ownerOf(n) == SectorOwners::nobody || !disk_.isFree(n)) continue;
+    SectorList ownedButFree;
+    disk_.forEachFreeSector([&](std::uint32_t n) {
+        if (owners.ownerOf(n) != SectorOwners::nobody) ownedButFree.push_back(n);
+    });
+    for (const std::uint32_t n : ownedButFree)
         disk_.markUsed(n);
-        changed = true;
-    }
-    if (changed) disk_.recountFree();
+    if (!ownedButFree.empty()) disk_.recountFree();
 }
 
 }  // namespace atr

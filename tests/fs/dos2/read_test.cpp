@@ -84,11 +84,16 @@ TEST(Dos2Read, BrokenChainsMarkTheFileDamaged) {
     disk.addFile("PAST.COM", patternBytes(300));
     disk.addFile("GONE.COM", patternBytes(300));
     disk.addFile("FINE.COM", patternBytes(10));
-    // LOOP: the third sector links back to the first.
-    const auto loop = disk.sectorsOf("LOOP.COM");
-    auto third = disk.sector(loop[2]);
-    third[126] = static_cast<std::uint8_t>(loop[0]);
-    third[125] = static_cast<std::uint8_t>((third[125] & 0xFC) | (loop[0] >> 8));
+    disk.addFile("LATE.COM", patternBytes(1250));
+    // LOOP: the third sector links back to the first; LATE: the sixth back to the third.
+    const auto linkBack = [&](const char* name, std::size_t from, std::size_t to) {
+        const auto sectors = disk.sectorsOf(name);
+        auto bytes = disk.sector(sectors[from]);
+        bytes[126] = static_cast<std::uint8_t>(sectors[to]);
+        bytes[125] = static_cast<std::uint8_t>((bytes[125] & 0xFC) | (sectors[to] >> 8));
+    };
+    linkBack("LOOP.COM", 2, 0);
+    linkBack("LATE.COM", 5, 2);
     // PAST: the second sector links beyond the disk's last sector, through a 16-bit link.
     disk.entry("PAST.COM")[0] = 0x46;
     auto second = disk.sector(disk.sectorsOf("PAST.COM")[1]);
@@ -103,6 +108,8 @@ TEST(Dos2Read, BrokenChainsMarkTheFileDamaged) {
     const DirEntry& loopEntry = entryNamed(entries, "LOOP.COM");
     EXPECT_TRUE(loopEntry.isDamaged);
     EXPECT_EQ(loopEntry.size, 375u);
+    EXPECT_TRUE(entryNamed(entries, "LATE.COM").isDamaged);
+    EXPECT_EQ(entryNamed(entries, "LATE.COM").size, 750u);
     EXPECT_TRUE(entryNamed(entries, "PAST.COM").isDamaged);
     EXPECT_FALSE(entryNamed(entries, "FINE.COM").isDamaged);
     EXPECT_EQ(errorOf([&] { fs->readFile(loopEntry); }), "damaged sector chain in LOOP.COM");
