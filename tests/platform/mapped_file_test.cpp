@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/host_fixtures.h"
 #include "support/host_text.h"
 #include "support/temp_dir.h"
@@ -48,6 +50,22 @@ TEST(MappedFile, ChangesStayInThisProcess) {
     MappedFile moved = std::move(mapped.file);
     EXPECT_EQ(moved.bytes()[1], 9);
     EXPECT_TRUE(mapped.file.bytes().empty());
+}
+
+TEST(MappedFileDeathTest, AFileShortenedWhileMappedStopsTheRunWithAMessage) {
+    // Windows reads the file instead of mapping it: nothing to lose there.
+    if (test::windowsHost) GTEST_SKIP() << "the file is read, not mapped";
+    test::TempDir dir;
+    test::writeBytes(dir / "image", Bytes(65536, 7));
+    const MappedFileRead mapped = mapRegularFile(dir / "image", 1u << 20);
+    ASSERT_EQ(mapped.status, ReadStatus::Ok);
+    std::filesystem::resize_file(dir / "image", 0);
+    EXPECT_EXIT(
+        {
+            volatile std::uint8_t last = mapped.file.bytes().back();
+            (void)last;
+        },
+        testing::ExitedWithCode(1), "image file was shortened by another program while in use");
 }
 
 }  // namespace
