@@ -72,11 +72,14 @@ std::vector<Finding> mapFindings(const SectorOwners& owners, const MapDifference
                                 owners.owner(owners.ownerOf(s)).name});
     }
     if (!difference.maybeLost.empty()) {
+        const std::size_t count = difference.maybeLost.size();
         const std::string runs = runsText(difference.maybeLost);
-        findings.push_back({"lost-sector", owners.unit() + "s " + runs,
-                            std::to_string(difference.maybeLost.size()) + " " + owners.unit() +
-                                "s are marked used but no file owns them (" + runs +
-                                "): the DOS of this disk may keep code or data there",
+        const std::string units = count == 1 ? owners.unit() : owners.unit() + "s";
+        findings.push_back({"lost-sector", units + " " + runs,
+                            std::to_string(count) + " " + units +
+                                (count == 1 ? " is marked used but no file owns it ("
+                                            : " are marked used but no file owns them (") +
+                                runs + "): the DOS of this disk may keep code or data there",
                             true});
     }
     return findings;

@@ -34,7 +34,8 @@ struct Dos4Fs::CheckWalk {
 
     void claimSystemClusters() {
         owners.claim(bootCluster, owners.add({Kind::Boot, "the boot sectors"}));
-        const auto directory = owners.add({Kind::Directory, "the directory and FAT"});
+        // The FAT fills the last sectors of the directory's second cluster.
+        const auto directory = owners.add({Kind::Directory, "the directory"});
         owners.claim(geometry.layout().directoryCluster, directory);
         owners.claim(geometry.layout().directoryCluster + 1, directory);
     }
