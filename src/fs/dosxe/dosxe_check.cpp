@@ -51,7 +51,8 @@ struct DosXeFs::CheckWalk {
           marks(lastCluster) {}
 
     void claimSystemClusters() {
-        const auto boot = owners.add({Kind::Boot, "the boot sectors"});
+        // The boot sectors and the DOS's own clusters before the allocation map.
+        const auto boot = owners.add({Kind::Boot, "the boot area"});
         for (std::uint32_t k = 1; k <= lastBootCluster; ++k)
             owners.claim(k, boot);
         owners.claim(allocationCluster, owners.add({Kind::FreeMap, "the allocation map"}));
