@@ -25,7 +25,7 @@ constexpr std::uint32_t clusterNumbers = 256;  // FAT entries are bytes
 }  // namespace
 
 struct Dos4Fs::CheckWalk {
-    CheckWalk(const Dos4Fs& engine)
+    explicit CheckWalk(const Dos4Fs& engine)
         : fs(engine),
           geometry(engine.geometry_),
           fat(geometry.readFat()),

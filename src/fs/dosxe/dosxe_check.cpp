@@ -95,8 +95,11 @@ struct DosXeFs::CheckWalk {
             for (std::uint32_t j = 0; j < wordsPerMap && le16(&words[2 * j]) != 0; ++j) {
                 const std::uint32_t data = le16(&words[2 * j]);
                 owners.claim(data, owner);
-                known = known && data <= lastCluster;
                 ++held;
+                if (data > lastCluster) {
+                    known = false;  // a map of other bytes: one finding, not 125
+                    break;
+                }
             }
         }
         const std::uint32_t size = entryFileSize(raw);

@@ -146,6 +146,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "lost-sector cluster 7: cluster 7 is marked used but nothing owns it",
                 "lost-sector cluster 8: cluster 8 is marked used but nothing owns it",
                 "lost-sector cluster 9: cluster 9 is marked used but nothing owns it"}},
+        // A map of other bytes gives one finding, not one per word.
+        Damage{"a map of data clusters off the disk",
+               [](SampleDisk& s) {
+                   Bytes map = s.disk.cluster(6);
+                   for (std::size_t at = 0; at < 6; at += 2)
+                       putLe16(&map[at], 9999 - at);
+                   s.disk.writeCluster(6, map);
+               },
+               {"damaged A: A points to cluster 9999, off the disk",
+                "lost-sector cluster 7: cluster 7 is marked used but nothing owns it",
+                "lost-sector cluster 8: cluster 8 is marked used but nothing owns it",
+                "lost-sector cluster 9: cluster 9 is marked used but nothing owns it"}},
         Damage{"subdirectories that lead back",
                [](SampleDisk& s) {
                    s.addSubdirectoryEntry(s.sub, "SELF", s.sub);
