@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/directory_loops.h"
 #include "fs/file_system.h"
 #include "fs/sector_owners.h"
 #include "fs/sparta/sparta_disk.h"
@@ -30,6 +31,8 @@ public:
     // Who owns each sector: the boot sectors, the bitmap, every directory and every live file;
     // sectors used twice are conflicts (sparta_ownership.cpp).
     SectorOwners sectorOwners() const;
+    // The same, with the directory entries that lead back to an ancestor.
+    OwnerRecord ownerRecord() const;
     // The owners against the bitmap and the free count (sparta_consistency.cpp).
     std::vector<Finding> checkConsistency() const override;
 
@@ -90,6 +93,15 @@ private:
     void prepareBitmapChange(const SectorOwners& owners);
     FreeMapView freeMapView() const;  // sparta_consistency.cpp
     void addSizeFindings(std::vector<Finding>& findings) const;
+    // sparta_entry_check.cpp: names, dates and directory lengths.
+    struct ReadDirectories;
+    ReadDirectories readDirectories(const std::vector<DirEntry>& entries) const;
+    std::uint32_t addHeaderLengthFinding(std::vector<Finding>& findings, std::uint32_t map,
+                                         const std::string& path, const Bytes& directory) const;
+    void addRecordedLengthFinding(std::vector<Finding>& findings, const DirEntry& entry,
+                                  const std::uint8_t* raw, const Bytes& directory) const;
+    void addEntryFindings(std::vector<Finding>& findings) const;
+    std::vector<std::string> repairDirectoryLengths(const SectorOwners& owners);
 
     sparta::SpartaDisk disk_;
 };

@@ -32,6 +32,8 @@ struct SpartaFs::OwnerWalk {
         SectorOwners::Id owner;
         SectorList data;
         bool wholeChain;
+        // The first maps and owners of the directories from the root down to this one.
+        std::vector<std::pair<std::uint32_t, SectorOwners::Id>> lineage;
     };
 
     void claimSystemSectors() {
@@ -71,11 +73,21 @@ struct SpartaFs::OwnerWalk {
         return data;
     }
 
-    void addDirectory(std::uint32_t map, const std::string& prefix, SectorOwners::Id owner) {
+    void addDirectory(std::uint32_t map, const std::string& prefix, SectorOwners::Id owner,
+                      std::vector<std::pair<std::uint32_t, SectorOwners::Id>> lineage) {
         bool wholeChain = false;
         SectorList data = claimStructure(map, owner, wholeChain);
         if (map == 0 || map > sectorCount || !marks.enter(map)) return;
-        pending.push_back({map, prefix, owner, std::move(data), wholeChain});
+        lineage.emplace_back(map, owner);
+        pending.push_back({map, prefix, owner, std::move(data), wholeChain, std::move(lineage)});
+    }
+
+    // A directory entry that names the directory holding it or one of that one's ancestors.
+    void noteLoop(const Directory& directory, std::uint32_t firstMap, SectorOwners::Id owner,
+                  const std::string& path) {
+        for (const auto& [map, ancestor] : directory.lineage) {
+            if (map == firstMap) loops.push_back({owner, ancestor, path});
+        }
     }
 
     // A directory is read as the listing reads it. One whose entries cannot all be found hides
@@ -98,7 +110,8 @@ struct SpartaFs::OwnerWalk {
             if (raw[entryStatus] & statusDirectory) {
                 const auto owner =
                     owners.add({Kind::Directory, "directory " + path, firstMap, directory.map, i});
-                addDirectory(firstMap, path + "\\", owner);
+                noteLoop(directory, firstMap, owner, path);
+                addDirectory(firstMap, path + "\\", owner, directory.lineage);
             } else {
                 bool wholeChain = false;
                 claimStructure(firstMap, owners.add({Kind::File, path, 0, directory.map, i}),
@@ -107,16 +120,16 @@ struct SpartaFs::OwnerWalk {
         }
     }
 
-    SectorOwners run() {
+    OwnerRecord run() {
         claimSystemSectors();
         const std::uint32_t root = disk.rootMap();
-        addDirectory(root, "", owners.add({Kind::Directory, "the root directory", root}));
+        addDirectory(root, "", owners.add({Kind::Directory, "the root directory", root}), {});
         while (!pending.empty()) {
             const Directory directory = std::move(pending.back());
             pending.pop_back();
             walkDirectory(directory);
         }
-        return std::move(owners);
+        return {std::move(owners), std::move(loops)};
     }
 
     const SpartaDisk& disk;
@@ -124,10 +137,15 @@ struct SpartaFs::OwnerWalk {
     SectorOwners owners;
     OwnerWalkMarks marks;  // directories by their first map sector
     std::vector<Directory> pending;
+    std::vector<DirectoryLoop> loops;
 };
 
-SectorOwners SpartaFs::sectorOwners() const {
+OwnerRecord SpartaFs::ownerRecord() const {
     return OwnerWalk(disk_).run();
+}
+
+SectorOwners SpartaFs::sectorOwners() const {
+    return ownerRecord().owners;
 }
 
 SectorOwners SpartaFs::ownersForChange(std::uint32_t directoryMap, bool allocates) const {
