@@ -20,13 +20,13 @@ using namespace sparta;
 namespace {
 
 constexpr std::uint32_t dateBytes = 6;
-constexpr int centuryPivot = 78;  // two-digit years below it are 20xx
 constexpr int lastHour = 23;
 constexpr int lastMinute = 59;
 
-int daysInMonth(int month, int year) {
+// Two-digit years stand for 1978-2077, where every fourth is a leap year (2000 too).
+int daysInMonth(int month, int twoDigitYear) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const bool leap = twoDigitYear % 4 == 0;
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
@@ -36,7 +36,7 @@ std::string impossibleDate(const std::uint8_t* raw) {
     if (std::all_of(date, date + dateBytes, [](std::uint8_t b) { return b == 0; })) return "";
     const int day = raw[entryDay];
     const int month = raw[entryMonth];
-    const int year = 1900 + raw[entryYear] + (raw[entryYear] < centuryPivot ? 100 : 0);
+    const int year = raw[entryYear];
     std::vector<std::string> wrong;
     if (month < 1 || month > 12) {
         wrong.push_back("month " + std::to_string(month));
@@ -70,6 +70,46 @@ std::string directoryPlace(const std::string& path) {
     return path.empty() ? "the root directory" : path;
 }
 
+// A directory's length as its header gives it, against the data sectors its maps hold.
+struct HeaderLength {
+    std::uint32_t declared;
+    std::uint32_t heldSectors;
+    bool beyondMaps;
+};
+
+HeaderLength headerLength(const SpartaDisk& disk, std::uint32_t map, const Bytes& directory) {
+    const std::uint32_t declared = le24(directory.data() + entrySize24);
+    const auto held = static_cast<std::uint32_t>(disk.dataSectors(map).size());
+    const std::uint64_t needed =
+        (std::uint64_t{declared} + disk.sectorSize() - 1) / disk.sectorSize();
+    return {declared, held, needed > held};
+}
+
+void addHeaderLengthFinding(std::vector<Finding>& findings, const HeaderLength& length,
+                            const std::string& path) {
+    if (!length.beyondMaps) return;
+    findings.push_back({"size", directoryPlace(path),
+                        directoryName(path) + ": its header says " +
+                            std::to_string(length.declared) + " bytes, its maps hold " +
+                            std::to_string(length.heldSectors) + " data sectors"});
+}
+
+// The length a parent records for a subdirectory: 0, that of an empty directory or the
+// header's are what DOSes write. More than the maps hold is a problem; anything else may be a
+// length kept from earlier and is noted.
+void addRecordedLengthFinding(std::vector<Finding>& findings, const SpartaDisk& disk,
+                              const DirEntry& entry, const std::uint8_t* raw,
+                              const Bytes& directory) {
+    const std::uint32_t recorded = le24(raw + entrySize24);
+    const HeaderLength length = headerLength(disk, entry.firstSector, directory);
+    if (recorded == 0 || recorded == entrySize || recorded == length.declared) return;
+    const std::uint64_t held = std::uint64_t{length.heldSectors} * disk.sectorSize();
+    findings.push_back({"size", entry.path,
+                        entry.path + " is recorded as " + std::to_string(recorded) +
+                            " bytes, its header says " + std::to_string(length.declared),
+                        recorded <= held});
+}
+
 }  // namespace
 
 // Each directory the listing enters, by first map, with its path ("" for the root) and bytes.
@@ -95,36 +135,6 @@ SpartaFs::ReadDirectories SpartaFs::readDirectories(const std::vector<DirEntry>&
     return read;
 }
 
-// A header that claims more bytes than the maps hold. Returns the data sectors they hold.
-std::uint32_t SpartaFs::addHeaderLengthFinding(std::vector<Finding>& findings, std::uint32_t map,
-                                               const std::string& path,
-                                               const Bytes& directory) const {
-    const std::uint32_t declared = le24(directory.data() + entrySize24);
-    const auto held = static_cast<std::uint32_t>(disk_.dataSectors(map).size());
-    if ((std::uint64_t{declared} + disk_.sectorSize() - 1) / disk_.sectorSize() > held) {
-        findings.push_back({"size", directoryPlace(path),
-                            directoryName(path) + ": its header says " + std::to_string(declared) +
-                                " bytes, its maps hold " + std::to_string(held) + " data sectors"});
-    }
-    return held;
-}
-
-// The length a parent records for a subdirectory: 0, that of an empty directory or the
-// header's are what DOSes write. More than the maps hold is a problem; anything else may be a
-// length kept from earlier and is noted.
-void SpartaFs::addRecordedLengthFinding(std::vector<Finding>& findings, const DirEntry& entry,
-                                        const std::uint8_t* raw, const Bytes& directory) const {
-    const std::uint32_t recorded = le24(raw + entrySize24);
-    const std::uint32_t declared = le24(directory.data() + entrySize24);
-    if (recorded == 0 || recorded == entrySize || recorded == declared) return;
-    const std::uint64_t held =
-        std::uint64_t{disk_.dataSectors(entry.firstSector).size()} * disk_.sectorSize();
-    findings.push_back({"size", entry.path,
-                        entry.path + " is recorded as " + std::to_string(recorded) +
-                            " bytes, its header says " + std::to_string(declared),
-                        recorded <= held});
-}
-
 void SpartaFs::addEntryFindings(std::vector<Finding>& findings) const {
     const NameRules rules{dosName(), "_", false, true};
     const std::vector<DirEntry> entries = listDirectory(false);
@@ -142,14 +152,14 @@ void SpartaFs::addEntryFindings(std::vector<Finding>& findings) const {
         addDateFinding(findings, entry.path, entry.path, raw);
         const auto own = read.contents.find(entry.firstSector);
         if (entry.isDirectory && !entry.isDamaged && own != read.contents.end()) {
-            addRecordedLengthFinding(findings, entry, raw, own->second);
+            addRecordedLengthFinding(findings, disk_, entry, raw, own->second);
         }
     }
     for (const auto& [map, directory] : read.contents) {
         const std::string& path = read.paths.at(map);
         addDateFinding(findings, directoryPlace(path), "the header of " + directoryName(path),
                        directory.data());
-        addHeaderLengthFinding(findings, map, path, directory);
+        addHeaderLengthFinding(findings, headerLength(disk_, map, directory), path);
     }
 }
 
@@ -159,10 +169,8 @@ std::vector<std::string> SpartaFs::repairDirectoryLengths(const SectorOwners& ow
     std::vector<std::string> repairs;
     const ReadDirectories read = readDirectories(listDirectory(false));
     for (const auto& [map, directory] : read.contents) {
-        std::vector<Finding> wrong;
-        addHeaderLengthFinding(wrong, map, read.paths.at(map), directory);
-        const std::uint32_t declared = le24(directory.data() + entrySize24);
-        if (wrong.empty() || directory.size() >= declared) continue;
+        const HeaderLength length = headerLength(disk_, map, directory);
+        if (!length.beyondMaps || directory.size() >= length.declared) continue;
         const SectorOwners::Id owner = owners.directoryAt(map);
         if (owner == SectorOwners::nobody) continue;
         Bytes whole;
@@ -174,8 +182,8 @@ std::vector<std::string> SpartaFs::repairDirectoryLengths(const SectorOwners& ow
         }
         disk_.writeDirectory(map, whole);
         repairs.push_back("the header of " + directoryName(read.paths.at(map)) + " set to " +
-                          std::to_string(whole.size()) + " bytes (was " + std::to_string(declared) +
-                          ")");
+                          std::to_string(whole.size()) + " bytes (was " +
+                          std::to_string(length.declared) + ")");
     }
     return repairs;
 }

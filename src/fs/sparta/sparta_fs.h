@@ -96,10 +96,6 @@ private:
     // sparta_entry_check.cpp: names, dates and directory lengths.
     struct ReadDirectories;
     ReadDirectories readDirectories(const std::vector<DirEntry>& entries) const;
-    std::uint32_t addHeaderLengthFinding(std::vector<Finding>& findings, std::uint32_t map,
-                                         const std::string& path, const Bytes& directory) const;
-    void addRecordedLengthFinding(std::vector<Finding>& findings, const DirEntry& entry,
-                                  const std::uint8_t* raw, const Bytes& directory) const;
     void addEntryFindings(std::vector<Finding>& findings) const;
     std::vector<std::string> repairDirectoryLengths(const SectorOwners& owners);
 
