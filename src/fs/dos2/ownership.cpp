@@ -61,18 +61,8 @@ struct Dos2Fs::OwnerWalk {
     struct Pending {
         std::uint32_t directory;
         std::string prefix;
-        // The first sectors and owners of the directories from the root down to this one; the
-        // root is named by its first sector too.
-        std::vector<std::pair<std::uint32_t, SectorOwners::Id>> lineage;
+        DirectoryTree::Node node;
     };
-
-    // A directory entry that names the directory holding it or one of that one's ancestors.
-    void noteLoop(const Pending& at, std::uint32_t first, SectorOwners::Id owner,
-                  const std::string& path) {
-        for (const auto& [sector, ancestor] : at.lineage) {
-            if (sector == first) loops.push_back({owner, ancestor, path});
-        }
-    }
 
     void walkDirectory(const Pending& at) {
         const std::uint32_t directory = at.directory;
@@ -92,24 +82,24 @@ struct Dos2Fs::OwnerWalk {
             const auto owner =
                 owners.add({Kind::Directory, "directory " + path, first, directory, n});
             owners.claimRun(first, directorySectors, owner);
-            noteLoop(at, first, owner, path);
             if (fs.isEnterable(first, directory) && marks.enter(first)) {
-                auto lineage = at.lineage;
-                lineage.emplace_back(first, owner);
-                pending.push_back({first, path + "\\", std::move(lineage)});
+                pending.push_back({first, path + "\\", tree.enter(at.node, first, owner)});
+            } else {
+                tree.noteNamed(at.node, first, owner, path);
             }
         }
     }
 
     OwnerRecord run() {
         claimSystemSectors();
-        pending.push_back({0, "", {{rootFirstSector, root}}});
+        // Entries name the root by its first sector.
+        pending.push_back({0, "", tree.enter(DirectoryTree::none, rootFirstSector, root)});
         while (!pending.empty()) {
             const Pending at = std::move(pending.back());
             pending.pop_back();
             walkDirectory(at);
         }
-        return {std::move(owners), std::move(loops)};
+        return {std::move(owners), tree.loops()};
     }
 
     const Dos2Fs& fs;
@@ -118,7 +108,7 @@ struct Dos2Fs::OwnerWalk {
     OwnerWalkMarks marks;  // directories by their first sector
     SectorOwners::Id root = SectorOwners::nobody;
     std::vector<Pending> pending;
-    std::vector<DirectoryLoop> loops;
+    DirectoryTree tree;
 };
 
 OwnerRecord Dos2Fs::ownerRecord() const {

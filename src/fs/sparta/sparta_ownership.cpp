@@ -32,8 +32,7 @@ struct SpartaFs::OwnerWalk {
         SectorOwners::Id owner;
         SectorList data;
         bool wholeChain;
-        // The first maps and owners of the directories from the root down to this one.
-        std::vector<std::pair<std::uint32_t, SectorOwners::Id>> lineage;
+        DirectoryTree::Node node;
     };
 
     void claimSystemSectors() {
@@ -73,21 +72,15 @@ struct SpartaFs::OwnerWalk {
         return data;
     }
 
-    void addDirectory(std::uint32_t map, const std::string& prefix, SectorOwners::Id owner,
-                      std::vector<std::pair<std::uint32_t, SectorOwners::Id>> lineage) {
+    // Entered from `parent` (none for the root) unless entered before; false then.
+    bool addDirectory(std::uint32_t map, const std::string& prefix, SectorOwners::Id owner,
+                      DirectoryTree::Node parent) {
         bool wholeChain = false;
         SectorList data = claimStructure(map, owner, wholeChain);
-        if (map == 0 || map > sectorCount || !marks.enter(map)) return;
-        lineage.emplace_back(map, owner);
-        pending.push_back({map, prefix, owner, std::move(data), wholeChain, std::move(lineage)});
-    }
-
-    // A directory entry that names the directory holding it or one of that one's ancestors.
-    void noteLoop(const Directory& directory, std::uint32_t firstMap, SectorOwners::Id owner,
-                  const std::string& path) {
-        for (const auto& [map, ancestor] : directory.lineage) {
-            if (map == firstMap) loops.push_back({owner, ancestor, path});
-        }
+        if (map == 0 || map > sectorCount || !marks.enter(map)) return false;
+        pending.push_back(
+            {map, prefix, owner, std::move(data), wholeChain, tree.enter(parent, map, owner)});
+        return true;
     }
 
     // A directory is read as the listing reads it. One whose entries cannot all be found hides
@@ -110,8 +103,9 @@ struct SpartaFs::OwnerWalk {
             if (raw[entryStatus] & statusDirectory) {
                 const auto owner =
                     owners.add({Kind::Directory, "directory " + path, firstMap, directory.map, i});
-                noteLoop(directory, firstMap, owner, path);
-                addDirectory(firstMap, path + "\\", owner, directory.lineage);
+                if (!addDirectory(firstMap, path + "\\", owner, directory.node)) {
+                    tree.noteNamed(directory.node, firstMap, owner, path);
+                }
             } else {
                 bool wholeChain = false;
                 claimStructure(firstMap, owners.add({Kind::File, path, 0, directory.map, i}),
@@ -123,13 +117,14 @@ struct SpartaFs::OwnerWalk {
     OwnerRecord run() {
         claimSystemSectors();
         const std::uint32_t root = disk.rootMap();
-        addDirectory(root, "", owners.add({Kind::Directory, "the root directory", root}), {});
+        addDirectory(root, "", owners.add({Kind::Directory, "the root directory", root}),
+                     DirectoryTree::none);
         while (!pending.empty()) {
             const Directory directory = std::move(pending.back());
             pending.pop_back();
             walkDirectory(directory);
         }
-        return {std::move(owners), std::move(loops)};
+        return {std::move(owners), tree.loops()};
     }
 
     const SpartaDisk& disk;
@@ -137,7 +132,7 @@ struct SpartaFs::OwnerWalk {
     SectorOwners owners;
     OwnerWalkMarks marks;  // directories by their first map sector
     std::vector<Directory> pending;
-    std::vector<DirectoryLoop> loops;
+    DirectoryTree tree;
 };
 
 OwnerRecord SpartaFs::ownerRecord() const {

@@ -6,6 +6,7 @@
 #include "fs/dos2/dos2_layout.h"
 #include "support/dos2_builder.h"
 #include "support/dos2_check.h"
+#include "support/loop_cases.h"
 #include "support/pattern_bytes.h"
 
 namespace atr::test {
@@ -233,17 +234,7 @@ TEST(Dos2Check, NamesOnADiskOfAnotherDosAreNotes) {
 // A MyDOS directory entry that leads back to its own directory, an ancestor or the root is one
 // loop, not eight cross-linked sectors; two entries sharing a directory stay cross-linked.
 TEST(Dos2Check, DirectoryLoopsAreNamedOnce) {
-    struct LoopCase {
-        const char* entry;
-        const char* target;  // "" for the root
-        const char* message;
-    };
-    const LoopCase cases[] = {
-        {"A\\B\\LOOP", "A\\B", "A\\B\\LOOP leads back to directory A\\B, which holds it"},
-        {"A\\B\\LOOP", "A", "A\\B\\LOOP leads back to directory A, which holds it"},
-        {"A\\LOOP", "", "A\\LOOP leads back to the root directory, which holds it"},
-    };
-    for (const LoopCase& c : cases) {
+    for (const LoopCase& c : loopCases) {
         SCOPED_TRACE(c.message);
         Dos2Builder disk(Dos2Variant::MyDos);
         disk.addDirectory("A");

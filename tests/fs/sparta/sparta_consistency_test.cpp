@@ -5,6 +5,7 @@
 
 #include "fs/sparta/sparta_fs.h"
 #include "fs/sparta/sparta_layout.h"
+#include "support/loop_cases.h"
 #include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
 #include "support/sparta_check.h"
@@ -96,17 +97,7 @@ TEST(SpartaConsistency, ImpossibleDates) {
 // An entry that leads back to its own directory, an ancestor or the root is one loop, not the
 // cross-links it makes with the directory it names; the listing stays bounded.
 TEST(SpartaConsistency, DirectoryLoopsAreNamedOnce) {
-    struct LoopCase {
-        const char* entry;
-        const char* target;
-        const char* message;
-    };
-    const LoopCase cases[] = {
-        {"A\\B\\LOOP", "A\\B", "A\\B\\LOOP leads back to directory A\\B, which holds it"},
-        {"A\\B\\LOOP", "A", "A\\B\\LOOP leads back to directory A, which holds it"},
-        {"A\\LOOP", "", "A\\LOOP leads back to the root directory, which holds it"},
-    };
-    for (const LoopCase& c : cases) {
+    for (const LoopCase& c : loopCases) {
         SCOPED_TRACE(c.message);
         SpartaBuilder disk(128, 720);
         disk.addDirectory("A");
