@@ -21,6 +21,11 @@ bool isLetterOrDigit(std::uint8_t c) {
     return isUpperOrDigit(c) || (c >= 'a' && c <= 'z');
 }
 
+// strchr finds the terminator for a zero byte.
+bool holds(const char* characters, std::uint8_t c) {
+    return c != 0 && std::strchr(characters, c) != nullptr;
+}
+
 std::string byteText(std::uint8_t c) {
     if (c > ' ' && c < 0x7F) return std::string("\"") + static_cast<char>(c) + "\"";
     return std::string("byte $") + hexDigits[c >> 4] + hexDigits[c & 0x0F];
@@ -40,7 +45,7 @@ std::string unusable(const std::uint8_t* field, std::size_t length) {
         const std::uint8_t c = field[i];
         if (c == ' ') return "a space inside";
         const bool control = c < ' ' || c == 0x7F || c == atasciiReturn;
-        const bool punctuation = c < 0x80 && !isLetterOrDigit(c) && !std::strchr(toolExtras, c);
+        const bool punctuation = c < 0x80 && !isLetterOrDigit(c) && !holds(toolExtras, c);
         if (control || punctuation) return byteText(c);
     }
     return "";
@@ -53,7 +58,7 @@ std::string unaccepted(const std::uint8_t* field, std::size_t length, const Name
     for (std::size_t i = 0; i < used; ++i) {
         const std::uint8_t c = field[i];
         if (isName && i == 0 && rules.letterFirst && c >= '0' && c <= '9') return "a digit first";
-        if (isUpperOrDigit(c) || (c < 0x80 && std::strchr(rules.extras.c_str(), c))) continue;
+        if (isUpperOrDigit(c) || (c < 0x80 && holds(rules.extras.c_str(), c))) continue;
         return byteText(c);
     }
     return "";

@@ -37,6 +37,7 @@ TEST(NameRules, ProblemsNotesAndNothing) {
         {"        COM", &myDos, "X has a name DOS cannot use: no name", false},
         {"GA\x1BME   COM", &myDos, "X has a name DOS cannot use: byte $1B", false},
         {"GAME\x9B   COM", &myDos, "X has a name DOS cannot use: byte $9B", false},
+        {"GAME    C\0M", &myDos, "X has a name DOS cannot use: byte $00", false},
         {"GA?E    COM", &myDos, "X has a name DOS cannot use: \"?\"", false},
         {"GAME    C.M", &myDos, "X has a name DOS cannot use: \".\"", false},
         // A problem outranks a note in the same name.
