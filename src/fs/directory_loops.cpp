@@ -57,15 +57,19 @@ std::vector<DirectoryLoop> DirectoryTree::loops() const {
 }
 
 std::vector<Finding> treeFindings(const OwnerRecord& record) {
-    const SectorOwners& owners = record.owners;
+    return treeFindings(record.owners, record.loops);
+}
+
+std::vector<Finding> treeFindings(const SectorOwners& owners,
+                                  const std::vector<DirectoryLoop>& loops) {
     std::vector<Finding> findings;
-    for (const DirectoryLoop& loop : record.loops) {
+    for (const DirectoryLoop& loop : loops) {
         findings.push_back(
             {"directory-loop", loop.path,
              loop.path + " leads back to " + owners.owner(loop.target).name + ", which holds it"});
     }
     std::set<std::pair<SectorOwners::Id, SectorOwners::Id>> loopPairs;
-    for (const DirectoryLoop& loop : record.loops)
+    for (const DirectoryLoop& loop : loops)
         loopPairs.emplace(loop.target, loop.entry);
     const auto madeByLoop = [&loopPairs](const SectorOwners::Conflict& conflict) {
         return loopPairs.count({conflict.first, conflict.second}) != 0;

@@ -59,5 +59,7 @@ struct OwnerRecord {
 // "directory-loop" findings, then ownerFindings less the sectors a looping entry shares with
 // the directory it leads back to.
 std::vector<Finding> treeFindings(const OwnerRecord& record);
+std::vector<Finding> treeFindings(const SectorOwners& owners,
+                                  const std::vector<DirectoryLoop>& loops);
 
 }  // namespace atr

@@ -10,6 +10,7 @@
 // are notes.
 #include <utility>
 
+#include "fs/directory_loops.h"
 #include "fs/dosxe/dosxe_fs.h"
 #include "fs/dosxe/dosxe_layout.h"
 #include "fs/names.h"
@@ -34,12 +35,11 @@ std::uint32_t clustersHeld(const DiskImage& image) {
 }  // namespace
 
 struct DosXeFs::CheckWalk {
-    // A directory to read: its clusters, its path prefix, and the directories it lies in (first
-    // cluster and name), itself last.
+    // A directory to read: its clusters, its path prefix, and where it stands in the tree.
     struct Directory {
         std::vector<Bytes> clusters;
         std::string prefix;
-        std::vector<std::pair<std::uint32_t, std::string>> lineage;
+        DirectoryTree::Node node;
     };
 
     explicit CheckWalk(const DiskImage& disk)
@@ -109,18 +109,19 @@ struct DosXeFs::CheckWalk {
                                 std::to_string(held) + " data clusters"});
     }
 
+    // A directory entered before is either one this entry lies in (a loop, found once the walk
+    // is done) or a second way into another one: its clusters are then cross-linked.
     void addDirectory(std::uint32_t first, const std::string& path, SectorOwners::Owner owner,
                       const Directory& parent) {
-        for (const auto& [cluster, name] : parent.lineage) {
-            if (cluster != first) continue;
-            findings.push_back({"directory-loop", path, path + " leads back to " + name});
+        const auto id = owners.add(std::move(owner));
+        const bool onDisk = first != 0 && first <= lastCluster;
+        const bool enters = onDisk && marks.enter(first);
+        Directory directory{claimDirectoryChain(first, id), path + "\\", DirectoryTree::none};
+        if (!enters) {
+            if (onDisk) tree.noteNamed(parent.node, first, id, path);
             return;
         }
-        const bool enters = first != 0 && first <= lastCluster && marks.enter(first);
-        Directory directory{claimDirectoryChain(first, owners.add(std::move(owner))), path + "\\",
-                            parent.lineage};
-        if (!enters) return;  // a second way into a directory: its clusters are cross-linked
-        directory.lineage.emplace_back(first, "directory " + path);
+        directory.node = tree.enter(parent.node, first, id);
         pending.push_back(std::move(directory));
     }
 
@@ -188,7 +189,8 @@ struct DosXeFs::CheckWalk {
         claimSystemClusters();
         const std::uint32_t root = image.sector(1)[bootRootCluster];
         const auto rootOwner = owners.add({Kind::Directory, "the root directory", root});
-        Directory top{claimDirectoryChain(root, rootOwner), "", {{root, "the root directory"}}};
+        Directory top{claimDirectoryChain(root, rootOwner), "",
+                      tree.enter(DirectoryTree::none, root, rootOwner)};
         if (root != 0 && root <= lastCluster) marks.enter(root);
         pending.push_back(std::move(top));
         while (!pending.empty()) {
@@ -196,7 +198,7 @@ struct DosXeFs::CheckWalk {
             pending.pop_back();
             walkDirectory(directory);
         }
-        std::vector<Finding> all = ownerFindings(owners);
+        std::vector<Finding> all = treeFindings(owners, tree.loops());
         all.insert(all.end(), findings.begin(), findings.end());
         addMapFindings(all);
         return all;
@@ -209,7 +211,8 @@ struct DosXeFs::CheckWalk {
     SectorOwners owners;
     OwnerWalkMarks marks;  // directories by their first cluster
     std::vector<Directory> pending;
-    std::vector<Finding> findings;  // loops and sizes, in the order of the walk
+    DirectoryTree tree;
+    std::vector<Finding> findings;  // sizes, in the order of the walk
 };
 
 std::vector<Finding> DosXeFs::checkConsistency() const {

@@ -158,13 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "lost-sector cluster 7: cluster 7 is marked used but nothing owns it",
                 "lost-sector cluster 8: cluster 8 is marked used but nothing owns it",
                 "lost-sector cluster 9: cluster 9 is marked used but nothing owns it"}},
-        Damage{"subdirectories that lead back",
-               [](SampleDisk& s) {
-                   s.addSubdirectoryEntry(s.sub, "SELF", s.sub);
-                   s.addSubdirectoryEntry(s.sub, "UP", root);
-               },
-               {"directory-loop SUB\\SELF: SUB\\SELF leads back to directory SUB",
-                "directory-loop SUB\\UP: SUB\\UP leads back to the root directory"}},
+        Damage{
+            "subdirectories that lead back",
+            [](SampleDisk& s) {
+                s.addSubdirectoryEntry(s.sub, "SELF", s.sub);
+                s.addSubdirectoryEntry(s.sub, "UP", root);
+            },
+            {"directory-loop SUB\\SELF: SUB\\SELF leads back to directory SUB, which holds it",
+             "directory-loop SUB\\UP: SUB\\UP leads back to the root directory, which holds it"}},
         Damage{"a directory chain that loops",
                [](SampleDisk& s) { s.disk.linkDirectory(s.sub, s.sub); },
                {"damaged directory SUB: directory SUB has a chain that loops"}},
