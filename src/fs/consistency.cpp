@@ -100,7 +100,8 @@ void addOddSectorFindings(std::vector<Finding>& findings, const std::vector<OddS
         while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1)
             ++j;
         const std::string place =
-            j == i ? sectorText(missing[i]) : "sectors " + runsText({missing[i], missing[j]});
+            j == i ? sectorText(missing[i])
+                   : "sectors " + std::to_string(missing[i]) + "-" + std::to_string(missing[j]);
         const std::string verb = j == i ? " is" : " are";
         findings.push_back({"missing-sector", place,
                             place + verb + " not recorded: the ATR holds zeros there", true});
