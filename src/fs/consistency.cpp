@@ -7,11 +7,6 @@ namespace atr {
 
 namespace {
 
-std::string hexByte(std::uint8_t byte) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    return {digits[byte >> 4], digits[byte & 0x0F]};
-}
-
 std::string sectorText(std::uint32_t n) {
     return "sector " + std::to_string(n);
 }
@@ -54,7 +49,7 @@ std::string flawsText(std::uint8_t flaws) {
         text += (text.empty() ? "" : ", ") + std::string(name);
         rest &= static_cast<std::uint8_t>(~bit);
     }
-    if (rest != 0) text += (text.empty() ? "status $" : ", status $") + hexByte(rest);
+    if (rest != 0) text += (text.empty() ? "status " : ", status ") + hexText(rest, 2);
     return text;
 }
 
@@ -128,7 +123,7 @@ void addTapeRecordFindings(std::vector<Finding>& findings, const DiskImage& imag
         }
         if (record.control != 0xFC && record.control != 0xFA && record.control != 0xFE) {
             findings.push_back({"bad-record", place,
-                                what + " has the control byte $" + hexByte(record.control) +
+                                what + " has the control byte " + hexText(record.control, 2) +
                                     ", not $FC, $FA or $FE"});
         }
         if (!record.checksumOk) {

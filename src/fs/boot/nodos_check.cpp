@@ -21,11 +21,6 @@ std::string sectorsText(std::uint32_t first, std::uint32_t last) {
                          : "sectors " + std::to_string(first) + "-" + std::to_string(last);
 }
 
-std::string hexByte(std::uint8_t byte) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    return {'$', digits[byte >> 4], digits[byte & 0x0F]};
-}
-
 // The loader checks itself after every INIT routine: the XOR of its boot sectors must be $5A.
 void checkBootSectors(const DiskImage& image, std::vector<Finding>& findings) {
     const std::uint32_t bootSectors = image.sector(1)[1];
@@ -39,7 +34,7 @@ void checkBootSectors(const DiskImage& image, std::vector<Finding>& findings) {
     const std::string place = sectorsText(1, bootSectors);
     findings.push_back({"check-byte", place,
                         "the loader's boot " + place + " fail their check: their bytes XOR to " +
-                            hexByte(sum) + ", not " + hexByte(bootCheckValue)});
+                            hexText(sum, 2) + ", not " + hexText(bootCheckValue, 2)});
 }
 
 // What the reading of one stream found; `who` names the stream in the texts.

@@ -62,18 +62,12 @@ std::size_t segmentLength(const Bytes& bytes, std::size_t position) {
     return std::size_t{le16(&bytes[position + 2])} - le16(&bytes[position]) + 1;
 }
 
-std::string hexWord(std::uint32_t word) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    return {'$', digits[word >> 12 & 15], digits[word >> 8 & 15], digits[word >> 4 & 15],
-            digits[word & 15]};
-}
-
 // What is wrong with the ordinary segment whose header is at `position`, checked against the
 // bytes that remain; nothing when it can be read.
 std::optional<std::string> segmentFault(const Bytes& bytes, std::size_t position) {
     const std::uint32_t start = le16(&bytes[position]);
     const std::uint32_t end = le16(&bytes[position + 2]);
-    const std::string range = hexWord(start) + "-" + hexWord(end);
+    const std::string range = hexText(start, 4) + "-" + hexText(end, 4);
     if (start == 0) return "a segment header with the start $0000 before the program's own bytes";
     if (end < start) return "the segment " + range + " ends before it starts";
     if (end - start + 1 > bytes.size() - position - 4) {
@@ -196,7 +190,8 @@ private:
                     unpackSegment(bytes_, position, scan_.file);
                 if (!taken) {
                     breakOff(position,
-                             "the packed segment at " + hexWord(second) + " does not decode", true);
+                             "the packed segment at " + hexText(second, 4) + " does not decode",
+                             true);
                     return;
                 }
                 position += *taken;
