@@ -7,10 +7,6 @@ namespace atr {
 
 namespace {
 
-std::string sectorText(std::uint32_t n) {
-    return "sector " + std::to_string(n);
-}
-
 // "320-333, 335, 871-943": ascending sector numbers as runs.
 std::string runsText(const std::vector<std::uint32_t>& sectors) {
     std::string text;
@@ -156,7 +152,7 @@ std::vector<Finding> ownerFindings(const SectorOwners& owners) {
     std::vector<Finding> findings;
     for (const SectorOwners::Conflict& conflict : owners.conflicts()) {
         findings.push_back(
-            {"cross-linked", sectorText(conflict.sector), owners.describe(conflict)});
+            {"cross-linked", owners.unitText(conflict.sector), owners.describe(conflict)});
     }
     for (const SectorOwners::Damage& damage : owners.damages()) {
         findings.push_back({"damaged", owners.owner(damage.owner).name, owners.describe(damage)});
@@ -167,20 +163,23 @@ std::vector<Finding> ownerFindings(const SectorOwners& owners) {
 std::vector<Finding> mapFindings(const SectorOwners& owners, const MapDifference& difference) {
     std::vector<Finding> findings;
     for (const std::uint32_t s : difference.lost) {
-        findings.push_back(
-            {"lost-sector", sectorText(s), sectorText(s) + " is marked used but nothing owns it"});
+        findings.push_back({"lost-sector", owners.unitText(s),
+                            owners.unitText(s) + " is marked used but nothing owns it"});
     }
     for (const std::uint32_t s : difference.ownedButFree) {
-        findings.push_back({"owned-but-free", sectorText(s),
-                            sectorText(s) + " is marked free but belongs to " +
+        findings.push_back({"owned-but-free", owners.unitText(s),
+                            owners.unitText(s) + " is marked free but belongs to " +
                                 owners.owner(owners.ownerOf(s)).name});
     }
     if (!difference.maybeLost.empty()) {
+        const std::size_t count = difference.maybeLost.size();
         const std::string runs = runsText(difference.maybeLost);
-        findings.push_back({"lost-sector", "sectors " + runs,
-                            std::to_string(difference.maybeLost.size()) +
-                                " sectors are marked used but no file owns them (" + runs +
-                                "): the DOS of this disk may keep code or data there",
+        const std::string units = count == 1 ? owners.unit() : owners.unit() + "s";
+        findings.push_back({"lost-sector", units + " " + runs,
+                            std::to_string(count) + " " + units +
+                                (count == 1 ? " is marked used but no file owns it ("
+                                            : " are marked used but no file owns them (") +
+                                runs + "): the DOS of this disk may keep code or data there",
                             true});
     }
     return findings;
@@ -228,13 +227,13 @@ std::vector<std::string> rebuildFreeMap(const SectorOwners& owners, const MapDif
     std::vector<std::string> repairs;
     for (const std::uint32_t s : difference.ownedButFree) {
         setFree(s, false);
-        repairs.push_back(sectorText(s) + " marked used: it belongs to " +
+        repairs.push_back(owners.unitText(s) + " marked used: it belongs to " +
                           owners.owner(owners.ownerOf(s)).name);
     }
     if (!mayFreeLostSectors(owners)) return repairs;
     for (const std::uint32_t s : difference.lost) {
         setFree(s, true);
-        repairs.push_back(sectorText(s) + " freed: nothing owns it");
+        repairs.push_back(owners.unitText(s) + " freed: nothing owns it");
     }
     return repairs;
 }

@@ -14,10 +14,11 @@ constexpr std::size_t shortChain = 32;
 
 }  // namespace
 
-SectorOwners::SectorOwners(std::uint32_t sectorCount)
+SectorOwners::SectorOwners(std::uint32_t sectorCount, std::string unit)
     : owners_(std::size_t{sectorCount} + 1, nobody),
       list_{Owner{Kind::Boot, "nothing"}},
-      firstConflict_{noConflict} {}
+      firstConflict_{noConflict},
+      unit_(std::move(unit)) {}
 
 SectorOwners::Id SectorOwners::add(Owner owner) {
     list_.push_back(std::move(owner));
@@ -27,7 +28,7 @@ SectorOwners::Id SectorOwners::add(Owner owner) {
 
 bool SectorOwners::claim(std::uint32_t n, Id owner) {
     if (n == 0 || n > sectorCount()) {
-        addDamage(owner, "points to sector " + std::to_string(n) + ", off the disk");
+        addDamage(owner, "points to " + unitText(n) + ", off the disk");
         return false;
     }
     const Id first = owners_[n];
@@ -85,7 +86,7 @@ SectorOwners::Id SectorOwners::entryAt(std::uint32_t directory, std::uint32_t in
 }
 
 std::string SectorOwners::describe(const Conflict& conflict) const {
-    const std::string sector = "sector " + std::to_string(conflict.sector);
+    const std::string sector = unitText(conflict.sector);
     if (conflict.first == conflict.second) {
         return sector + " is used twice by " + list_[conflict.first].name;
     }

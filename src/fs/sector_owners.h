@@ -45,7 +45,9 @@ public:
         std::string what;
     };
 
-    explicit SectorOwners(std::uint32_t sectorCount);
+    // Engines that allocate clusters record clusters instead: `unit` names them in every text
+    // ("cluster 40 is used by both ...").
+    explicit SectorOwners(std::uint32_t sectorCount, std::string unit = "sector");
 
     Id add(Owner owner);
     // Sector n now belongs to the owner; false, with a conflict recorded, when it had one already.
@@ -64,6 +66,8 @@ public:
     const std::vector<Conflict>& conflicts() const { return conflicts_; }
     const std::vector<Damage>& damages() const { return damages_; }
     bool isComplete() const { return hiddenOwners_.empty(); }
+    const std::string& unit() const { return unit_; }
+    std::string unitText(std::uint32_t n) const { return unit_ + " " + std::to_string(n); }
 
     // The first owner of a kind (the boot sectors, the free map), of a directory by its locator,
     // of a live entry by where it lies; nobody if none.
@@ -90,6 +94,7 @@ private:
     std::vector<std::size_t> firstConflict_;  // by Id: index into conflicts_, or none
     std::vector<Damage> damages_;
     std::string hiddenOwners_;  // what makes the record incomplete, "" if nothing
+    std::string unit_;
 };
 
 // What a walk that builds a SectorOwners record has seen: the sectors the current chain passed

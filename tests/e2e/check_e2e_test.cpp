@@ -6,6 +6,7 @@
 #include "image/bytes.h"
 #include "support/dos2_check.h"
 #include "support/dos4_builder.h"
+#include "support/dosxe_builder.h"
 #include "support/image_run.h"
 #include "support/pattern_bytes.h"
 #include "support/sparta_builder.h"
@@ -183,20 +184,59 @@ TEST_F(CheckRun, JsonCheckParsesWithItsFindings) {
 namespace atr::test {
 namespace {
 
-// Engines that only read report the entries their listing marks damaged, and refuse -fix.
-TEST_F(CheckRun, ReadOnlyEnginesReportDamagedEntriesAndRefuseFix) {
-    Dos4Builder disk(128, 720, 6, 66, 1);
-    disk.addFile("GOOD", "BIN", patternBytes(900, 1));
-    disk.addEntry("BAD", "BIN", 0x42, 250, 10);  // a cluster past the end of the disk
-    writeBytes(dir / "d.atr", disk.image().toBytes());
-    const RunResult checked = run({"d.atr", "-check"});
-    EXPECT_EQ(checked.out, "BAD.BIN is damaged\n1 problem found\n");
-    EXPECT_EQ(checked.exitCode, 1);
-    const Bytes before = imageBytes("d.atr");
-    const RunResult fixed = run({"d.atr", "-fix"});
-    EXPECT_EQ(fixed.err, "Error: Atari DOS 4 disks are read-only\n");
-    EXPECT_EQ(fixed.exitCode, 1);
-    EXPECT_EQ(imageBytes("d.atr"), before);
+// Engines that only read check their own structures, and refuse -fix before printing anything.
+TEST_F(CheckRun, ReadOnlyEnginesCheckTheirStructuresAndRefuseFix) {
+    Dos4Builder dos4(128, 720, 6, 66, 1);
+    dos4.addFile("GOOD", "BIN", patternBytes(900, 1));
+    dos4.addEntry("BAD", "BIN", 0x42, 250, 10);  // a cluster past the end of the disk
+    DosXeBuilder dosXe(256, 720);
+    dosXe.addFile(DosXeBuilder::rootCluster, "A", "", patternBytes(600, 1));  // map 6, data 7-9
+    dosXe.setFree(8, true);
+    dosXe.setFreeCounter(le16(dosXe.cluster(4).data() + 4) + 1);
+    struct Disk {
+        std::string name;
+        Bytes bytes;
+        std::string problem;
+        std::string kind;
+        std::string place;
+        std::string dos;
+    };
+    const Disk disks[] = {
+        {"d.atr", dos4.image().toBytes(), "BAD.BIN points to cluster 250, off the disk", "damaged",
+         "BAD.BIN", "Atari DOS 4"},
+        {"x.atr", dosXe.image().toBytes(), "cluster 8 is marked free but belongs to A",
+         "owned-but-free", "cluster 8", "Atari DOS XE"},
+    };
+    for (const Disk& disk : disks) {
+        SCOPED_TRACE(disk.dos);
+        writeBytes(dir / disk.name, disk.bytes);
+        const RunResult checked = run({disk.name, "-check"});
+        EXPECT_EQ(checked.out, disk.problem + "\n1 problem found\n");
+        EXPECT_EQ(checked.exitCode, 1);
+        const RunResult json = run({disk.name, "-json", "-check"});
+        EXPECT_EQ(json.exitCode, 1);
+        const nlohmann::json findings = nlohmann::json::parse(json.out)["findings"];
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0]["kind"], disk.kind);
+        EXPECT_EQ(findings[0]["place"], disk.place);
+        EXPECT_EQ(findings[0]["note"], false);
+        const RunResult fixed = run({disk.name, "-fix"});
+        EXPECT_EQ(fixed.out, "");
+        EXPECT_EQ(fixed.err, "Error: " + disk.dos + " disks are read-only\n");
+        EXPECT_EQ(fixed.exitCode, 1);
+        EXPECT_EQ(imageBytes(disk.name), disk.bytes);
+    }
+}
+
+// The DOS XE templates are formatted by this tool: they check clean.
+TEST_F(CheckRun, DosXeTemplatesCheckClean) {
+    for (const std::string name : {"dosxe", "dosxe360k"}) {
+        const std::string file = name + ".atr";
+        ASSERT_EQ(run({file, "-c=" + name}).exitCode, 0) << name;
+        const RunResult checked = run({file, "-check"});
+        EXPECT_EQ(checked.out, "no problems found\n") << name;
+        EXPECT_EQ(checked.exitCode, 0) << name;
+    }
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ const std::map<std::string, Expected>& disksWithFindings() {
         {"atr-dos2/dos25_sd_19deleted_badhdr.atr", {{"owned-but-free"}, {}}},
         // The third sector of the root directory is marked free.
         {"atr-sparta/spartados32g_sd.atr", {{"owned-but-free"}, {}}},
+        // The root directory's header says 4071 bytes; its map holds one sector.
+        {"atr-sparta/sdx_5760sec_dd.atr", {{"size"}, {}}},
+        // Names with "_" and "&" on disks that xBIOS loads, which may take them.
+        {"atr-loader/xbios_dd.atr", {{}, {"name"}}},
+        {"atr-loader/xbios_dos2fs_subdir_deleted.atr", {{}, {"name"}}},
+        // Disk labels as directory entries, "(PD)BF'8.8" and dashes, under an unknown VTOC.
+        {"atr-boot/boot_with_label_dir_entries.atr", {{}, {"name"}}},
         // The second VTOC was last written before files were deleted by a DOS that keeps only
         // the first: its sectors 721-1023, all used, may be lost or not.
         {"atr-dos2/dos25_ed_6deleted_bcm.atr", {{}, {"lost-sector"}}},
@@ -157,7 +164,9 @@ TEST_F(CorpusConsistency, RepairFreesOnlyWhatTheCheckNamedLost) {
             EXPECT_EQ(disk.image.data, original);
         }
         for (const Finding& finding : fs.checkConsistency()) {
-            const std::set<std::string> left = {"cross-linked", "damaged", "count", "size"};
+            const std::set<std::string> left = {
+                "cross-linked", "damaged", "count", "size", "name", "directory-loop", "date",
+            };
             EXPECT_TRUE(finding.note || left.count(finding.kind)) << finding.message;
         }
     });

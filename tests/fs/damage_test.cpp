@@ -271,6 +271,7 @@ void exerciseEverything(FileSystem& fs, const Sample& sample) {
                 [&] { EXPECT_LE(fs.readFile(entry).size(), sample.largestRead) << entry.path; });
     }
     attempt("free", [&] { fs.freeSectors(); });
+    attempt("check", [&] { fs.checkConsistency(); });
     attempt("write", [&] { fs.writeFile("", "NEW.COM", patternBytes(5000), {}); });
     attempt("replace", [&] { fs.writeFile(sample.directory, "F3", patternBytes(300, 2), {}); });
     attempt("mkdir", [&] { fs.makeDirectory("", "NEWDIR", {}); });

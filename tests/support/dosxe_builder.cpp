@@ -16,7 +16,8 @@ void putWord(Bytes& bytes, std::size_t at, std::uint32_t value) {
 }  // namespace
 
 // Sector 1: +0 $58, +1 3, +7 1840, +24 total clusters, +29 root cluster, +34 "R",
-// +46 sector size high byte first. Cluster 4: +2 total clusters, +4 free clusters.
+// +46 sector size high byte first. Cluster 4: +2 total clusters, +4 free clusters, +6 the
+// allocation map (bit 0x80 >> k % 8 of byte k / 8 set when cluster k is free).
 DosXeBuilder::DosXeBuilder(std::uint16_t sectorSize, std::uint32_t sectorCount)
     : image_(makeBlankImage(sectorSize, sectorCount)),
       totalClusters_(sectorSize == 256 ? sectorCount : sectorCount / 2) {
@@ -32,6 +33,8 @@ DosXeBuilder::DosXeBuilder(std::uint16_t sectorSize, std::uint32_t sectorCount)
     Bytes header = cluster(4);
     putWord(header, 2, totalClusters_);
     writeCluster(4, header);
+    for (std::uint32_t k = nextCluster_; k < totalClusters_; ++k)
+        setFree(k, true);
     setFreeClusters();
 }
 
@@ -59,14 +62,27 @@ void DosXeBuilder::writeCluster(std::uint32_t k, const Bytes& bytes) {
 }
 
 void DosXeBuilder::setFreeClusters() {
+    setFreeCounter(totalClusters_ - nextCluster_);
+}
+
+void DosXeBuilder::setFreeCounter(std::uint32_t clusters) {
     Bytes header = cluster(4);
-    putWord(header, 4, totalClusters_ - nextCluster_);
+    putWord(header, 4, clusters);
+    writeCluster(4, header);
+}
+
+void DosXeBuilder::setFree(std::uint32_t k, bool free) {
+    Bytes header = cluster(4);
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (k % 8));
+    header[6 + k / 8] =
+        static_cast<std::uint8_t>(free ? header[6 + k / 8] | bit : header[6 + k / 8] & ~bit);
     writeCluster(4, header);
 }
 
 std::uint32_t DosXeBuilder::allocateCluster() {
     if (nextCluster_ >= totalClusters_) throw std::runtime_error("DOS XE fixture is full");
     const std::uint32_t k = nextCluster_++;
+    setFree(k, false);
     setFreeClusters();
     return k;
 }

@@ -37,6 +37,9 @@ public:
     Bytes cluster(std::uint32_t k) const;
     void writeCluster(std::uint32_t k, const Bytes& bytes);
     std::uint32_t allocateCluster();
+    // The cluster's bit in the allocation map (set when free); the free counter is left as is.
+    void setFree(std::uint32_t k, bool free);
+    void setFreeCounter(std::uint32_t clusters);
     std::uint32_t totalClusters() const { return totalClusters_; }
 
     DiskImage& image() { return image_; }

@@ -6,6 +6,8 @@
 // A disk that boots anything else (its own loader, a DOS that keeps code outside files or
 // counts free sectors its own way) gets its lost sectors and counters as notes, and -fix leaves
 // its map alone.
+#include <algorithm>
+
 #include "fs/dos2/dos2_fs.h"
 #include "fs/dos2/dos2_layout.h"
 #include "image/disk_image.h"
@@ -121,8 +123,12 @@ std::vector<Dos2Fs::CountMismatch> Dos2Fs::countMismatches() const {
 }
 
 std::vector<Finding> Dos2Fs::checkConsistency() const {
-    const SectorOwners owners = sectorOwners();
-    std::vector<Finding> findings = ownerFindings(owners);
+    const OwnerRecord record = ownerRecord();
+    const SectorOwners& owners = record.owners;
+    std::vector<Finding> findings = treeFindings(record);
+    // What the map rules judge follows these; names do not depend on them.
+    const std::size_t structural = findings.size();
+    addNameFindings(findings);
     for (const CountMismatch& mismatch : countMismatches()) {
         findings.push_back({"count", mismatch.entry.path,
                             mismatch.entry.path + " says " +
@@ -144,7 +150,9 @@ std::vector<Finding> Dos2Fs::checkConsistency() const {
         addCounterFinding(findings, "the free counter of sectors 721-1023", *stored.upper,
                           *counted.upper, asNote);
     }
-    if (asNote && findings.size() > owners.conflicts().size() + owners.damages().size()) {
+    if (asNote &&
+        std::any_of(findings.begin() + static_cast<std::ptrdiff_t>(structural), findings.end(),
+                    [](const Finding& finding) { return finding.kind != "name"; })) {
         findings.push_back({"unknown-dos", "sector 1",
                             "the boot sector is not that of a DOS whose free map rules are "
                             "known: -fix leaves the map as it is",

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "fs/directory_loops.h"
 #include "fs/dos2/dos2_variant.h"
 #include "fs/file_system.h"
 #include "fs/sector_owners.h"
@@ -70,6 +71,8 @@ public:
     // Who owns each sector: the boot sectors, the VTOC, every directory and every live file;
     // sectors used twice are conflicts (ownership.cpp).
     SectorOwners sectorOwners() const;
+    // The same, with the directory entries that lead back to an ancestor.
+    OwnerRecord ownerRecord() const;
     // The owners against the free map and its counters (check.cpp).
     std::vector<Finding> checkConsistency() const override;
 
@@ -195,6 +198,8 @@ private:
     bool usesSecondVtoc() const;
     bool upperAreaSetAside(const SectorOwners& owners) const;
     std::uint32_t lastVolumeSector() const;
+    // check_entries.cpp: names this disk's DOS cannot use, and how it would judge them.
+    void addNameFindings(std::vector<Finding>& findings) const;
     // Refuses when the VTOC shares a sector with anything, and marks used every sector that
     // something owns but the map calls free.
     void prepareMapChange(const SectorOwners& owners);

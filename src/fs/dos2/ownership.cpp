@@ -41,7 +41,7 @@ struct Dos2Fs::OwnerWalk {
         if (fs.variant_ == Dos2Variant::Dos25 && sectorCount >= dos25SecondVtoc) {
             owners.claim(dos25SecondVtoc, vtoc);
         }
-        const auto root = owners.add({Kind::Directory, "the root directory", 0});
+        root = owners.add({Kind::Directory, "the root directory", 0});
         for (const std::uint32_t s : fs.dirSectors(0))
             owners.claim(s, root);
         if (rootFirstSector <= sectorCount) marks.enter(rootFirstSector);
@@ -58,49 +58,65 @@ struct Dos2Fs::OwnerWalk {
             file, chain.leftDisk ? "has a chain that leaves the disk" : "has a chain that loops");
     }
 
-    void walkDirectory(std::uint32_t directory, const std::string& prefix) {
+    struct Pending {
+        std::uint32_t directory;
+        std::string prefix;
+        DirectoryTree::Node node;
+    };
+
+    void walkDirectory(const Pending& at) {
+        const std::uint32_t directory = at.directory;
         const auto sectors = fs.dirSectors(directory);
         for (std::uint32_t n = 0; n < sectors.size() * 8; ++n) {
             const std::uint8_t* entry = fs.sectorBytes(sectors[n / 8]).data() + (n % 8) * entrySize;
             const std::uint8_t flags = entry[0];
             if (flags == 0) break;
             if (flags & flagDeleted) continue;
-            const std::string path = prefix + displayName(entry + 5, entry + 13);
+            const std::string path = at.prefix + displayName(entry + 5, entry + 13);
             const std::uint32_t first = le16(entry + 3);
             if (!fs.isDirectoryEntry(entry)) {
                 claimChain(entry, owners.add({Kind::File, path, 0, directory, n}));
                 continue;
             }
             // A directory at sector 0 still owns sectors 1-7: deleting its entry would free them.
-            owners.claimRun(
-                first, directorySectors,
-                owners.add({Kind::Directory, "directory " + path, first, directory, n}));
+            const auto owner =
+                owners.add({Kind::Directory, "directory " + path, first, directory, n});
+            owners.claimRun(first, directorySectors, owner);
             if (fs.isEnterable(first, directory) && marks.enter(first)) {
-                pending.push_back({first, path + "\\"});
+                pending.push_back({first, path + "\\", tree.enter(at.node, first, owner)});
+            } else {
+                tree.noteNamed(at.node, first, owner, path);
             }
         }
     }
 
-    SectorOwners run() {
+    OwnerRecord run() {
         claimSystemSectors();
-        pending.push_back({0, ""});
+        // Entries name the root by its first sector.
+        pending.push_back({0, "", tree.enter(DirectoryTree::none, rootFirstSector, root)});
         while (!pending.empty()) {
-            const auto [directory, prefix] = pending.back();
+            const Pending at = std::move(pending.back());
             pending.pop_back();
-            walkDirectory(directory, prefix);
+            walkDirectory(at);
         }
-        return std::move(owners);
+        return {std::move(owners), tree.loops()};
     }
 
     const Dos2Fs& fs;
     std::uint32_t sectorCount;
     SectorOwners owners;
     OwnerWalkMarks marks;  // directories by their first sector
-    std::vector<std::pair<std::uint32_t, std::string>> pending;
+    SectorOwners::Id root = SectorOwners::nobody;
+    std::vector<Pending> pending;
+    DirectoryTree tree;
 };
 
-SectorOwners Dos2Fs::sectorOwners() const {
+OwnerRecord Dos2Fs::ownerRecord() const {
     return OwnerWalk(*this).run();
+}
+
+SectorOwners Dos2Fs::sectorOwners() const {
+    return ownerRecord().owners;
 }
 
 SectorOwners Dos2Fs::ownersForChange(std::uint32_t directory) const {

@@ -1,6 +1,5 @@
-// DOS 4 directory entry (16 bytes): +0 flags ($80 deleted, $20 locked, $01 skipped, 0 ends),
-// +2 bytes in the file's last sector minus 1, +3 first cluster, +5 name (8), +13 extension (3).
-// A FAT entry below 8 ends the chain: it is the index of the last sector in that cluster.
+// DOS 4 files: directory entries (dos4_layout.h) and FAT cluster chains. A FAT entry below 8
+// ends the chain: it is the index of the last sector in that cluster.
 #include "fs/dos4/dos4_fs.h"
 
 #include <algorithm>
@@ -9,12 +8,10 @@
 
 namespace atr {
 
+using namespace dos4;
+
 namespace {
 
-constexpr std::size_t entrySize = 16;
-constexpr std::uint8_t flagDeleted = 0x80;
-constexpr std::uint8_t flagLocked = 0x20;
-constexpr std::uint8_t flagSkipped = 0x01;
 constexpr std::uint32_t chainLimit = 256;  // clusters; a longer chain must loop
 
 bool entryFits(const Bytes& directory, std::size_t index) {
@@ -28,14 +25,15 @@ Dos4Fs::Chain Dos4Fs::walkChain(const std::uint8_t* entry, const Bytes& fat) con
     const std::size_t clusterBytes = geometry_.layout().sectorsPerCluster * sectorSize;
     const std::uint32_t sectorsPerCluster = geometry_.layout().sectorsPerCluster;
     Chain chain;
-    std::uint32_t cluster = entry[3];
+    std::uint32_t cluster = entry[entryFirstCluster];
     try {
         while (geometry_.isValidCluster(cluster) && chain.clusters < chainLimit) {
             const std::uint8_t next = fat.at(cluster);
             ++chain.clusters;
             const Bytes bytes = geometry_.readClusters(cluster, sectorsPerCluster);
             if (next < Dos4Geometry::firstCluster) {
-                const std::size_t used = std::min(clusterBytes, next * sectorSize + entry[2] + 1);
+                const std::size_t used =
+                    std::min(clusterBytes, next * sectorSize + entry[entryLastSectorBytes] + 1);
                 chain.data.insert(chain.data.end(), bytes.begin(),
                                   bytes.begin() + static_cast<std::ptrdiff_t>(used));
                 chain.isSound = true;
@@ -65,7 +63,7 @@ std::vector<DirEntry> Dos4Fs::listDirectory(bool includeDeleted) const {
         entry.path = entry.fileName;
         entry.isDeleted = deleted;
         entry.isLocked = !deleted && (flags & flagLocked) != 0;
-        entry.firstSector = raw[3];
+        entry.firstSector = raw[entryFirstCluster];
         entry.entryIndex = static_cast<std::uint32_t>(i);
         const Chain chain = walkChain(raw, fat);
         entry.size = static_cast<std::uint32_t>(chain.data.size());
@@ -89,7 +87,7 @@ Bytes Dos4Fs::readFile(const DirEntry& entry) const {
 }
 
 std::uint32_t Dos4Fs::freeSectors() const {
-    return geometry_.layout().sectorsPerCluster * geometry_.readFat()[3];
+    return geometry_.layout().sectorsPerCluster * geometry_.readFat()[fatFreeClusters];
 }
 
 std::optional<Dos4Layout> detectDos4Layout(const DiskImage& image) {

@@ -20,6 +20,7 @@ public:
     Bytes readFile(const DirEntry& entry) const override;
     std::uint32_t freeSectors() const override;
     std::uint32_t bytesPerDataSector() const override { return image->sectorSize; }
+    std::vector<Finding> checkConsistency() const override;  // dos4_check.cpp
 
     const Dos4Layout& layout() const { return geometry_.layout(); }
 
@@ -32,6 +33,8 @@ private:
     };
 
     Chain walkChain(const std::uint8_t* entry, const Bytes& fat) const;
+
+    struct CheckWalk;
 
     Dos4Geometry geometry_;
 };

@@ -11,8 +11,9 @@ namespace atr {
 
 namespace {
 
+using dos4::entrySize;
+
 constexpr std::size_t fatMinimum = 256;
-constexpr std::size_t entrySize = 16;
 
 bool fatHeaderIsSound(const Bytes& fat) {
     if (fat[0] != 'R' && fat[0] != 'C') return false;

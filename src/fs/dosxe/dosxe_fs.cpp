@@ -1,8 +1,5 @@
-// DOS XE. Sector 1: +0 $58, +1 3, +7 1840, and the volume fields of dosxe_layout.h.
-// Directory cluster: five 49-byte entries, +248 next cluster (0 ends).
-// Entry: +0 flags, +1 name (8), +9 extension (3), +12 full 250-byte clusters, +14 bytes in the
-// last cluster, +19 twelve map-cluster words (a directory: its first cluster), +45 date.
-// Map cluster: 125 data-cluster words, 0 ends.
+// DOS XE. Sector 1: +0 $58, +1 3, +7 1840, and the volume fields, directory entries and maps of
+// dosxe_layout.h.
 #include "fs/dosxe/dosxe_fs.h"
 
 #include <algorithm>
@@ -17,26 +14,7 @@ using namespace dosxe;
 
 namespace {
 
-constexpr std::uint32_t clusterPayload = 250;
-constexpr std::size_t entrySize = 49;
-constexpr std::uint32_t entriesPerCluster = 5;
-constexpr std::size_t nextClusterOffset = 248;
-constexpr std::uint32_t mapWords = 12;
-constexpr std::uint32_t wordsPerMap = 125;
 constexpr int deepestLevel = 16;
-
-constexpr std::uint8_t flagDeleted = 0x80;
-constexpr std::uint8_t flagInUse = 0x40;
-constexpr std::uint8_t flagLocked = 0x02;
-constexpr std::uint8_t flagDirectory = 0x01;
-
-std::uint32_t fileSize(const std::uint8_t* entry) {
-    return le16(entry + 12) * clusterPayload + entry[14];
-}
-
-std::uint32_t mapWord(const std::uint8_t* entry, std::uint32_t i) {
-    return le16(entry + 19 + 2 * i);
-}
 
 // +45: bits 7-1 year (below 87: 2000s), bit 0 month bit 3; +46: bits 7-5 month bits 0-2,
 // bits 4-0 day. A date counts only with a month of 1-12 and a day; the hour is then noon.
@@ -60,12 +38,12 @@ DirEntry entryFields(const std::uint8_t* raw, std::uint16_t sectorSize) {
     entry.isDeleted = (flags & flagDeleted) != 0;
     entry.isDirectory = !entry.isDeleted && (flags & flagDirectory);
     entry.isLocked = !entry.isDeleted && (flags & flagLocked);
-    entry.size = entry.isDirectory ? 0 : fileSize(raw);
+    entry.size = entry.isDirectory ? 0 : entryFileSize(raw);
     std::uint32_t clusters = entry.isDirectory ? 0 : le16(raw + 12) + 1u;
     for (std::uint32_t i = 0; i < mapWords; ++i)
-        clusters += mapWord(raw, i) != 0;
+        clusters += entryMapWord(raw, i) != 0;
     entry.sectorCount = sectorSize == 128 ? 2 * clusters : clusters;
-    entry.firstSector = mapWord(raw, 0);
+    entry.firstSector = entryMapWord(raw, 0);
     entry.time = entryDate(raw);
     return entry;
 }
@@ -155,10 +133,11 @@ Bytes DosXeFs::readFile(const DirEntry& entry) const {
     if (entry.entryIndex >= entriesPerCluster) throw AtrError("directory entry out of range");
     const Bytes directory = readDosXeCluster(*image, entry.dirLocation);
     const std::uint8_t* raw = &directory[entry.entryIndex * entrySize];
-    const std::uint32_t size = fileSize(raw);
+    const std::uint32_t size = entryFileSize(raw);
     Bytes data;
-    for (std::uint32_t i = 0; i < mapWords && data.size() < size && mapWord(raw, i) != 0; ++i) {
-        const Bytes map = readDosXeCluster(*image, mapWord(raw, i));
+    for (std::uint32_t i = 0; i < mapWords && data.size() < size && entryMapWord(raw, i) != 0;
+         ++i) {
+        const Bytes map = readDosXeCluster(*image, entryMapWord(raw, i));
         for (std::uint32_t j = 0; j < wordsPerMap && data.size() < size; ++j) {
             const std::uint32_t dataCluster = le16(&map[2 * j]);
             if (dataCluster == 0) break;

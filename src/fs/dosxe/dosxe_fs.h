@@ -20,6 +20,7 @@ public:
     Bytes readFile(const DirEntry& entry) const override;
     std::uint32_t freeSectors() const override;
     std::uint32_t bytesPerDataSector() const override;
+    std::vector<Finding> checkConsistency() const override;  // dosxe_check.cpp
 
     // Writes an empty volume into a zeroed image of 128- or 256-byte sectors whose boot sectors
     // are in place.
@@ -38,6 +39,8 @@ private:
         std::string prefix;
         int level;
     };
+
+    struct CheckWalk;
 
     void listDirectoryAt(const Directory& directory, Listing& listing) const;
     void listEntry(const std::uint8_t* raw, std::uint32_t cluster, std::uint32_t index,

@@ -2,7 +2,10 @@
 // Where DOS XE keeps its volume fields: 256-byte clusters (cluster k is sector k, or sectors 2k
 // and 2k + 1 on 128-byte disks), the volume fields in sector 1 and the allocation header in
 // cluster 4.
+#include <cstddef>
 #include <cstdint>
+
+#include "image/bytes.h"
 
 namespace atr::dosxe {
 
@@ -26,5 +29,29 @@ constexpr std::uint32_t allocationCluster = 4;
 constexpr std::uint32_t allocationTotal = 2;
 constexpr std::uint32_t allocationFree = 4;
 constexpr std::uint32_t allocationMap = 6;
+
+// Directory cluster: five 49-byte entries, +248 the next cluster (0 ends). Entry: +0 flags,
+// +1 name (8), +9 extension (3), +12 full 250-byte clusters, +14 bytes in the last cluster, +19
+// twelve map-cluster words (a directory: its first cluster), +45 date. Map cluster: 125 data
+// cluster words, 0 ends.
+constexpr std::uint32_t clusterPayload = 250;
+constexpr std::size_t entrySize = 49;
+constexpr std::uint32_t entriesPerCluster = 5;
+constexpr std::size_t nextClusterOffset = 248;
+constexpr std::uint32_t mapWords = 12;
+constexpr std::uint32_t wordsPerMap = 125;
+
+constexpr std::uint8_t flagDeleted = 0x80;
+constexpr std::uint8_t flagInUse = 0x40;
+constexpr std::uint8_t flagLocked = 0x02;
+constexpr std::uint8_t flagDirectory = 0x01;
+
+inline std::uint32_t entryFileSize(const std::uint8_t* entry) {
+    return le16(entry + 12) * clusterPayload + entry[14];
+}
+
+inline std::uint32_t entryMapWord(const std::uint8_t* entry, std::uint32_t i) {
+    return le16(entry + 19 + 2 * i);
+}
 
 }  // namespace atr::dosxe

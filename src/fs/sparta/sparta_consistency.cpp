@@ -43,9 +43,11 @@ void SpartaFs::addSizeFindings(std::vector<Finding>& findings) const {
 }
 
 std::vector<Finding> SpartaFs::checkConsistency() const {
-    const SectorOwners owners = sectorOwners();
-    std::vector<Finding> findings = ownerFindings(owners);
+    const OwnerRecord record = ownerRecord();
+    const SectorOwners& owners = record.owners;
+    std::vector<Finding> findings = treeFindings(record);
     addSizeFindings(findings);
+    addEntryFindings(findings);
     const std::vector<Finding> map = mapFindings(owners, compareFreeMap(owners, freeMapView()));
     findings.insert(findings.end(), map.begin(), map.end());
     addCounterFinding(findings, "the free count", disk_.storedFreeCount(),
@@ -66,6 +68,8 @@ std::vector<std::string> SpartaFs::doRepair() {
                                                               disk_.markUsed(n);
                                                           }
                                                       });
+    const std::vector<std::string> lengths = repairDirectoryLengths(owners);
+    repairs.insert(repairs.end(), lengths.begin(), lengths.end());
     const std::uint32_t before = disk_.storedFreeCount();
     disk_.recountFree();
     const std::uint32_t after = disk_.storedFreeCount();

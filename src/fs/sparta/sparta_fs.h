@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/directory_loops.h"
 #include "fs/file_system.h"
 #include "fs/sector_owners.h"
 #include "fs/sparta/sparta_disk.h"
@@ -30,6 +31,8 @@ public:
     // Who owns each sector: the boot sectors, the bitmap, every directory and every live file;
     // sectors used twice are conflicts (sparta_ownership.cpp).
     SectorOwners sectorOwners() const;
+    // The same, with the directory entries that lead back to an ancestor.
+    OwnerRecord ownerRecord() const;
     // The owners against the bitmap and the free count (sparta_consistency.cpp).
     std::vector<Finding> checkConsistency() const override;
 
@@ -90,6 +93,11 @@ private:
     void prepareBitmapChange(const SectorOwners& owners);
     FreeMapView freeMapView() const;  // sparta_consistency.cpp
     void addSizeFindings(std::vector<Finding>& findings) const;
+    // sparta_entry_check.cpp: names, dates and directory lengths.
+    struct ReadDirectories;
+    ReadDirectories readDirectories(const std::vector<DirEntry>& entries) const;
+    void addEntryFindings(std::vector<Finding>& findings) const;
+    std::vector<std::string> repairDirectoryLengths(const SectorOwners& owners);
 
     sparta::SpartaDisk disk_;
 };

@@ -32,6 +32,7 @@ struct SpartaFs::OwnerWalk {
         SectorOwners::Id owner;
         SectorList data;
         bool wholeChain;
+        DirectoryTree::Node node;
     };
 
     void claimSystemSectors() {
@@ -71,11 +72,15 @@ struct SpartaFs::OwnerWalk {
         return data;
     }
 
-    void addDirectory(std::uint32_t map, const std::string& prefix, SectorOwners::Id owner) {
+    // Entered from `parent` (none for the root) unless entered before; false then.
+    bool addDirectory(std::uint32_t map, const std::string& prefix, SectorOwners::Id owner,
+                      DirectoryTree::Node parent) {
         bool wholeChain = false;
         SectorList data = claimStructure(map, owner, wholeChain);
-        if (map == 0 || map > sectorCount || !marks.enter(map)) return;
-        pending.push_back({map, prefix, owner, std::move(data), wholeChain});
+        if (map == 0 || map > sectorCount || !marks.enter(map)) return false;
+        pending.push_back(
+            {map, prefix, owner, std::move(data), wholeChain, tree.enter(parent, map, owner)});
+        return true;
     }
 
     // A directory is read as the listing reads it. One whose entries cannot all be found hides
@@ -98,7 +103,9 @@ struct SpartaFs::OwnerWalk {
             if (raw[entryStatus] & statusDirectory) {
                 const auto owner =
                     owners.add({Kind::Directory, "directory " + path, firstMap, directory.map, i});
-                addDirectory(firstMap, path + "\\", owner);
+                if (!addDirectory(firstMap, path + "\\", owner, directory.node)) {
+                    tree.noteNamed(directory.node, firstMap, owner, path);
+                }
             } else {
                 bool wholeChain = false;
                 claimStructure(firstMap, owners.add({Kind::File, path, 0, directory.map, i}),
@@ -107,16 +114,17 @@ struct SpartaFs::OwnerWalk {
         }
     }
 
-    SectorOwners run() {
+    OwnerRecord run() {
         claimSystemSectors();
         const std::uint32_t root = disk.rootMap();
-        addDirectory(root, "", owners.add({Kind::Directory, "the root directory", root}));
+        addDirectory(root, "", owners.add({Kind::Directory, "the root directory", root}),
+                     DirectoryTree::none);
         while (!pending.empty()) {
             const Directory directory = std::move(pending.back());
             pending.pop_back();
             walkDirectory(directory);
         }
-        return std::move(owners);
+        return {std::move(owners), tree.loops()};
     }
 
     const SpartaDisk& disk;
@@ -124,10 +132,15 @@ struct SpartaFs::OwnerWalk {
     SectorOwners owners;
     OwnerWalkMarks marks;  // directories by their first map sector
     std::vector<Directory> pending;
+    DirectoryTree tree;
 };
 
-SectorOwners SpartaFs::sectorOwners() const {
+OwnerRecord SpartaFs::ownerRecord() const {
     return OwnerWalk(disk_).run();
+}
+
+SectorOwners SpartaFs::sectorOwners() const {
+    return ownerRecord().owners;
 }
 
 SectorOwners SpartaFs::ownersForChange(std::uint32_t directoryMap, bool allocates) const {

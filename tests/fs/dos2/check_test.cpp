@@ -6,6 +6,7 @@
 #include "fs/dos2/dos2_layout.h"
 #include "support/dos2_builder.h"
 #include "support/dos2_check.h"
+#include "support/loop_cases.h"
 #include "support/pattern_bytes.h"
 
 namespace atr::test {
@@ -188,6 +189,83 @@ TEST(Dos2Check, CountsAgainstTheChain) {
             EXPECT_EQ(checkDos2(*disk.open()), std::vector<std::string>{});
         }
     }
+}
+
+// Names are judged by the DOS whose boot sectors the disk carries; -fix never renames.
+TEST(Dos2Check, NamesTheDosCannotUse) {
+    struct NameCase {
+        Dos2Variant variant;
+        const char* fields;  // 8 + 3 bytes
+        std::vector<Seen> expected;
+    };
+    const NameCase cases[] = {
+        {Dos2Variant::Dos2, "GAME1   COM", {}},
+        {Dos2Variant::Dos2, "GAME_1  COM", {{"name", true}}},
+        {Dos2Variant::Dos25, "1GAME   COM", {{"name", true}}},
+        {Dos2Variant::MyDos, "GAME_1  COM", {}},
+        {Dos2Variant::MyDos, "GA ME   COM", {{"name", false}}},
+        {Dos2Variant::Dos2, "GAME\x7F   COM", {{"name", false}}},
+        {Dos2Variant::Dos1, "A:B     COM", {{"name", false}}},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.fields);
+        Dos2Builder disk(c.variant);
+        disk.addFile("A.COM", patternBytes(300, 1));
+        std::copy_n(c.fields, 11, disk.entry("A.COM") + 5);
+        EXPECT_EQ(findingsOf(disk), c.expected);
+        const Bytes before = disk.image().data;
+        EXPECT_EQ(disk.open()->repair(), std::vector<std::string>{});
+        EXPECT_EQ(disk.image().data, before);
+    }
+}
+
+// On a disk that boots another DOS, even a name no DOS 2 takes is only noted.
+TEST(Dos2Check, NamesOnADiskOfAnotherDosAreNotes) {
+    Dos2Builder disk(Dos2Variant::Dos2);
+    disk.addFile("A.COM", patternBytes(300, 1));
+    bootAt(disk, 0x80, 0x0800);
+    std::copy_n("A&B     COM", 11, disk.entry("A.COM") + 5);
+    const std::vector<Finding> found = disk.open()->checkConsistency();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].message, "A&B.COM has a name the DOS of this disk may not accept: \"&\"");
+    EXPECT_TRUE(found[0].note);
+}
+
+// A MyDOS directory entry that leads back to its own directory, an ancestor or the root is one
+// loop, not eight cross-linked sectors; two entries sharing a directory stay cross-linked.
+TEST(Dos2Check, DirectoryLoopsAreNamedOnce) {
+    for (const LoopCase& c : loopCases) {
+        SCOPED_TRACE(c.message);
+        Dos2Builder disk(Dos2Variant::MyDos);
+        disk.addDirectory("A");
+        disk.addDirectory("A\\B");
+        disk.addFile("A\\B\\F.COM", patternBytes(300, 1));
+        disk.addDirectory(c.entry);
+        for (const std::uint32_t s : disk.sectorsOf(c.entry))
+            dos2SetFree(disk.image(), Dos2Variant::MyDos, s, true);
+        dos2RecountFree(disk.image(), Dos2Variant::MyDos);
+        const std::uint32_t target = *c.target ? disk.directorySector(c.target) : 361;
+        putLe16(disk.entry(c.entry) + 3, target);
+
+        auto fs = disk.open();
+        const std::vector<Finding> found = fs->checkConsistency();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, "directory-loop");
+        EXPECT_EQ(found[0].place, c.entry);
+        EXPECT_EQ(found[0].message, c.message);
+        EXPECT_FALSE(found[0].note);
+        EXPECT_EQ(fs->listDirectory(false).size(), 4u);  // A, A\B, its file, the loop once
+        EXPECT_EQ(fs->repair(), std::vector<std::string>{});
+    }
+    Dos2Builder disk(Dos2Variant::MyDos);
+    disk.addDirectory("A");
+    disk.addDirectory("B");
+    putLe16(disk.entry("B") + 3, disk.directorySector("A"));
+    for (const std::uint32_t s : disk.sectorsOf("B"))
+        dos2SetFree(disk.image(), Dos2Variant::MyDos, s, true);
+    dos2RecountFree(disk.image(), Dos2Variant::MyDos);
+    std::vector<Seen> crossLinks(8, {"cross-linked", false});
+    EXPECT_EQ(findingsOf(disk), crossLinks);
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST_P(Dos4LayoutTest, ListsAndReadsFiles) {
     EXPECT_EQ(fs->freeSectors(),
               c.layout.sectorsPerCluster * (c.sectors / c.layout.sectorsPerCluster - 3 - 6));
     EXPECT_EQ(fs->bytesPerDataSector(), c.sectorSize);
+    EXPECT_TRUE(fs->checkConsistency().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -142,6 +142,7 @@ TEST(DosXeFsTest, FormattedVolumesAreEmptyAndAllFreeButTheSystemClusters) {
         EXPECT_TRUE(fs->listDirectory(true).empty());
         // Clusters 0-5 are boot, DOS area, allocation header and root; 360 or 1441 in all.
         EXPECT_EQ(fs->freeSectors(), size == 128 ? 2 * (360 - 6) : 1441 - 6);
+        EXPECT_TRUE(fs->checkConsistency().empty());
     }
 }
 
