@@ -29,6 +29,10 @@ bool unitOwned(const SectorOwners& owners, const FreeMapView& view, std::uint32_
     return false;
 }
 
+std::string sectorText(std::uint32_t n) {
+    return "sector " + std::to_string(n);
+}
+
 // "CRC error, deleted data": the flaws of one recorded copy, or "good".
 std::string flawsText(std::uint8_t flaws) {
     static constexpr std::pair<std::uint8_t, const char*> names[] = {
