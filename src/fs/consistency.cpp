@@ -1,6 +1,7 @@
 #include "fs/consistency.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace atr {
 
@@ -26,6 +27,109 @@ bool unitOwned(const SectorOwners& owners, const FreeMapView& view, std::uint32_
         if (s != 0 && owners.ownerOf(s) != SectorOwners::nobody) return true;
     }
     return false;
+}
+
+std::string sectorText(std::uint32_t n) {
+    return "sector " + std::to_string(n);
+}
+
+// "CRC error, deleted data": the flaws of one recorded copy, or "good".
+std::string flawsText(std::uint8_t flaws) {
+    static constexpr std::pair<std::uint8_t, const char*> names[] = {
+        {sector_flaw::lostData, "lost data"},
+        {sector_flaw::crcError, "CRC error"},
+        {sector_flaw::recordNotFound, "record not found"},
+        {sector_flaw::deletedData, "deleted data"},
+        {sector_flaw::weakData, "weak data"}};
+    if (flaws == 0) return "good";
+    std::string text;
+    std::uint8_t rest = flaws;
+    for (const auto& [bit, name] : names) {
+        if ((flaws & bit) == 0) continue;
+        text += (text.empty() ? "" : ", ") + std::string(name);
+        rest &= static_cast<std::uint8_t>(~bit);
+    }
+    if (rest != 0) text += (text.empty() ? "status " : ", status ") + hexText(rest, 2);
+    return text;
+}
+
+// Which copy the plain sector holds, after the text that says how the sector was recorded.
+std::string keptText(const OddSector& odd) {
+    if (odd.keptCopy < 0) return ": its data lies outside the file, the ATR holds zeros";
+    if (odd.copies.size() == 1) return "";
+    return ": the ATR holds copy " + std::to_string(odd.keptCopy + 1);
+}
+
+// A sector recorded more than once or with flaws is the disk's protection: a note. A sector
+// whose only data lies outside the file is damage of the image file.
+Finding oddSectorFinding(const OddSector& odd) {
+    const std::string place = sectorText(odd.sector);
+    if (odd.copies.size() > 1) {
+        std::string copies;
+        for (const std::uint8_t flaws : odd.copies)
+            copies += (copies.empty() ? "" : "; ") + flawsText(flaws);
+        return {"duplicate-sector", place,
+                place + " is recorded " + std::to_string(odd.copies.size()) + " times (" + copies +
+                    ")" + keptText(odd),
+                true};
+    }
+    if (odd.copies[0] == 0) return {"sector-error", place, place + " is recorded" + keptText(odd)};
+    return {"sector-error", place,
+            place + " is recorded with an error status (" + flawsText(odd.copies[0]) + ")" +
+                keptText(odd),
+            true};
+}
+
+// Sectors not recorded at all, a run (a whole track, say) in one note.
+void addOddSectorFindings(std::vector<Finding>& findings, const std::vector<OddSector>& sectors) {
+    std::vector<std::uint32_t> missing;
+    for (const OddSector& odd : sectors) {
+        if (odd.copies.empty()) {
+            missing.push_back(odd.sector);
+        } else {
+            findings.push_back(oddSectorFinding(odd));
+        }
+    }
+    for (std::size_t i = 0; i < missing.size();) {
+        std::size_t j = i;
+        while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1)
+            ++j;
+        const std::string place =
+            j == i ? sectorText(missing[i])
+                   : "sectors " + std::to_string(missing[i]) + "-" + std::to_string(missing[j]);
+        const std::string verb = j == i ? " is" : " are";
+        findings.push_back({"missing-sector", place,
+                            place + verb + " not recorded: the ATR holds zeros there", true});
+        i = j + 1;
+    }
+}
+
+std::string recordPlace(const DiskImage& image, const TapeRecord& record) {
+    const std::string place = "tape record " + std::to_string(record.number);
+    if (record.file >= image.tapeFiles.size()) return place;
+    return place + " (in TAPE" + std::to_string(record.file + 1) + ".BIN)";
+}
+
+// Standard records: the speed bytes, the control bytes the tape handler knows (full, partial,
+// end of file) and the checksum.
+void addTapeRecordFindings(std::vector<Finding>& findings, const DiskImage& image) {
+    for (const TapeRecord& record : image.tapeRecords) {
+        const std::string place = "record " + std::to_string(record.number);
+        const std::string what = recordPlace(image, record);
+        if (!record.markersOk) {
+            findings.push_back(
+                {"bad-record", place, what + " lacks the speed bytes $55 $55: it was skipped"});
+            continue;
+        }
+        if (record.control != 0xFC && record.control != 0xFA && record.control != 0xFE) {
+            findings.push_back({"bad-record", place,
+                                what + " has the control byte " + hexText(record.control, 2) +
+                                    ", not $FC, $FA or $FE"});
+        }
+        if (!record.checksumOk) {
+            findings.push_back({"bad-block", place, what + " fails its checksum"});
+        }
+    }
 }
 
 }  // namespace
@@ -108,6 +212,8 @@ std::vector<Finding> imageFindings(const DiskImage& image) {
             {"protection", "the image",
              "the image records copy protection an ATR cannot hold: " + protection.text(), true});
     }
+    addOddSectorFindings(findings, protection.sectors);
+    addTapeRecordFindings(findings, image);
     for (std::size_t i = 0; i < image.turboBlocks.size(); ++i) {
         if (image.turboBlocks[i].checksumOk) continue;
         const std::string place = "block " + std::to_string(i + 1);

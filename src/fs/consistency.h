@@ -64,9 +64,12 @@ std::size_t problemCount(const std::vector<Finding>& findings);
 // as maybe lost are never freed.
 std::vector<std::string> rebuildFreeMap(const SectorOwners& owners, const MapDifference& difference,
                                         const std::function<void(std::uint32_t, bool)>& setFree);
-// What the image itself records beyond its sectors: copy protection of an ATX or PRO image that
-// an ATR cannot hold (a note: it is the disk's, not damage), and turbo blocks of a tape whose
-// checksum fails ("bad-block", "block N" counting from 1).
+// What the image itself records beyond its sectors. Copy protection of an ATX or PRO image that
+// an ATR cannot hold, as a whole ("protection") and sector by sector ("sector-error",
+// "duplicate-sector", "missing-sector"): notes, it is the disk's, not damage. Tape records
+// ("record N" counting the 132-byte data chunks from 1) without their speed bytes or with an
+// unknown control byte ("bad-record"), and tape records and turbo blocks ("block N") whose
+// checksum fails ("bad-block").
 std::vector<Finding> imageFindings(const DiskImage& image);
 
 // Whether rebuildFreeMap frees lost sectors of this record.

@@ -1,6 +1,7 @@
 // ATX (AT8X) images: a 48-byte file header, then track records, each with a sector-list chunk
 // whose 8-byte sector headers point at the sector data inside the record. Flattened here into
-// an ordinary sector array; timing and protection detail are dropped.
+// an ordinary sector array; timing is dropped, and the sectors the array cannot show as they were
+// recorded (flawed, repeated, missing) are kept aside for the check.
 #include "image/atx.h"
 
 #include "fs/atr_error.h"
@@ -29,8 +30,8 @@ bool fits(std::span<const std::uint8_t> file, std::uint64_t offset, std::uint64_
     return offset <= file.size() && length <= file.size() - offset;
 }
 
-// One sector header: +0 sector number in the track, +1 status (0 good), +4 data offset from the
-// start of the track record.
+// One sector header: +0 sector number in the track, +1 status (the controller's bits, 0 good),
+// +4 data offset from the start of the track record.
 void takeSector(SectorCopies& sectors, const AtxGeometry& geometry,
                 std::span<const std::uint8_t> file, std::size_t record, std::uint32_t track,
                 const std::uint8_t* header) {
@@ -41,7 +42,7 @@ void takeSector(SectorCopies& sectors, const AtxGeometry& geometry,
     if (fits(file, dataOffset, geometry.sectorSize)) {
         data = file.subspan(static_cast<std::size_t>(dataOffset), geometry.sectorSize);
     }
-    sectors.offer(track * geometry.sectorsPerTrack + number, header[1] == 0, data);
+    sectors.offer(track * geometry.sectorsPerTrack + number, header[1], data);
 }
 
 // Track record: +0 length, +4 type (0 = track), +8 track number, +10 sector headers,

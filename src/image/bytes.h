@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace atr {
@@ -45,6 +46,15 @@ inline void putLe16(std::uint8_t* p, std::uint32_t value) {
 inline void putLe24(std::uint8_t* p, std::uint32_t value) {
     putLe16(p, value);
     p[2] = static_cast<std::uint8_t>((value >> 16) & 0xFF);
+}
+
+// "$2A", "$0700": a value as the Atari world writes it, in `digits` upper-case hex digits.
+inline std::string hexText(std::uint32_t value, int digits) {
+    constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::string text = "$";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        text += hexDigits[(value >> shift) & 0x0F];
+    return text;
 }
 
 }  // namespace atr

@@ -25,15 +25,39 @@ constexpr std::size_t minimumBody = 3 * 128;
 struct TapeReader {
     std::vector<Bytes> files;
     std::vector<TurboBlock> blocks;
+    std::vector<TapeRecord> records;
     Bytes current;
     bool pending = false;
 };
+
+// The sum of the record's bytes before the checksum, each carry added back in (the serial bus
+// checksum).
+std::uint8_t recordChecksum(std::span<const std::uint8_t> record) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < standardRecordSize; ++i) {
+        sum += record[i];
+        if (sum > 0xFF) sum -= 0xFF;
+    }
+    return static_cast<std::uint8_t>(sum);
+}
+
+// Every chunk of the standard record size is kept with what it says about itself, the ones
+// without the speed bytes too (they are skipped as data).
+void keepRecord(TapeReader& tape, std::span<const std::uint8_t> record) {
+    TapeRecord kept;
+    kept.number = static_cast<std::uint32_t>(tape.records.size() + 1);
+    kept.file = tape.files.size();
+    kept.control = record[2];
+    kept.markersOk = record[0] == speedByte && record[1] == speedByte;
+    kept.checksumOk = recordChecksum(record) == record[standardRecordSize - 1];
+    tape.records.push_back(kept);
+}
 
 bool isChunk(const std::uint8_t* header, const char* type) {
     return std::memcmp(header, type, 4) == 0;
 }
 
-// Record: +0 55 55, +2 control byte, +3 the 128 record bytes, +131 checksum (not checked).
+// Record: +0 55 55, +2 control byte, +3 the 128 record bytes, +131 checksum (kept, not used).
 void takeStandardRecord(TapeReader& tape, std::span<const std::uint8_t> record) {
     const std::uint8_t control = record[2];
     if (control == endOfFile) {
@@ -68,9 +92,9 @@ TapeReader readChunks(std::span<const std::uint8_t> bytes) {
         const std::size_t length = le16(header + 4);
         if (length > bytes.size() - p - chunkHeaderSize) break;
         const auto chunk = bytes.subspan(p + chunkHeaderSize, length);
-        if (isChunk(header, "data") && length == standardRecordSize && chunk[0] == speedByte &&
-            chunk[1] == speedByte) {
-            takeStandardRecord(tape, chunk);
+        if (isChunk(header, "data") && length == standardRecordSize) {
+            keepRecord(tape, chunk);
+            if (tape.records.back().markersOk) takeStandardRecord(tape, chunk);
         } else if (isChunk(header, "pwmd") && length >= 2) {
             takeTurboBlock(tape, chunk);
         }
@@ -95,6 +119,7 @@ void loadCas(DiskImage& image, std::span<const std::uint8_t> bytes) {
     image.data = std::move(body);
     image.tapeFiles = std::move(tape.files);
     image.turboBlocks = std::move(tape.blocks);
+    image.tapeRecords = std::move(tape.records);
     image.applyGeometry();
     image.sourceKind = ImageKind::Cas;
 }

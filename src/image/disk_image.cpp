@@ -170,6 +170,7 @@ void DiskImage::resetSource() {
     sourceKind = ImageKind::Atr;
     tapeFiles.clear();
     turboBlocks.clear();
+    tapeRecords.clear();
     tapeLength = 0;
     fullSizeBootSectors = false;
     loadWarnings.clear();

@@ -21,16 +21,45 @@ class ImageCheckpoint;
 // are converted on loading and are read-only.
 enum class ImageKind { Atr = 0, Atx = 1, Cas = 2, Xfd = 3, Dcm = 4, Pro = 5 };
 
+// The flaws a recorded sector copy may carry, as the drive's controller reports them; the
+// other bits of a status are kept as they are.
+namespace sector_flaw {
+inline constexpr std::uint8_t lostData = 0x04;
+inline constexpr std::uint8_t crcError = 0x08;
+inline constexpr std::uint8_t recordNotFound = 0x10;
+inline constexpr std::uint8_t deletedData = 0x20;
+inline constexpr std::uint8_t weakData = 0x40;  // bits that read differently each time
+}  // namespace sector_flaw
+
+// A sector that the plain sectors show otherwise than it was recorded: with flaws, more than
+// once, or not at all (no copies).
+struct OddSector {
+    std::uint32_t sector = 0;
+    std::vector<std::uint8_t> copies;  // the flaws of each recorded copy, in order; 0 = good
+    int keptCopy = -1;                 // the copy the plain sector holds; -1: it holds zeros
+};
+
 // What an ATR cannot hold of a copy-protected disk (ATX, PRO): sectors recorded with an error
 // status, sectors not recorded at all, and further copies of one sector (duplicates, phantoms).
 struct DroppedProtection {
     std::uint32_t flawedSectors = 0;
     std::uint32_t missingSectors = 0;
     std::uint32_t extraCopies = 0;
+    std::vector<OddSector> sectors;  // ascending
 
     bool any() const { return flawedSectors != 0 || missingSectors != 0 || extraCopies != 0; }
     // "2 sector(s) with read errors, 1 duplicate sector(s)": the kinds recorded.
     std::string text() const;
+};
+
+// A standard tape record ("data" chunk of 132 bytes), numbered from 1 in tape order, and the
+// tape file it belongs to (its index in tapeFiles, or tapeFiles.size() when it ends none).
+struct TapeRecord {
+    std::uint32_t number = 0;
+    std::size_t file = 0;
+    std::uint8_t control = 0;
+    bool markersOk = false;  // it begins with the speed bytes $55 $55
+    bool checksumOk = false;
 };
 
 struct TurboBlock {
@@ -50,6 +79,7 @@ public:
     ImageKind sourceKind = ImageKind::Atr;
     std::vector<Bytes> tapeFiles;
     std::vector<TurboBlock> turboBlocks;
+    std::vector<TapeRecord> tapeRecords;
     std::uint64_t tapeLength = 0;
     bool fullSizeBootSectors = false;
     DroppedProtection protection;

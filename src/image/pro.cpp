@@ -25,6 +25,8 @@ constexpr std::size_t sectorSize = 128;
 constexpr std::size_t recordSize = recordHeaderSize + sectorSize;
 constexpr std::uint32_t diskSectors = 720;
 constexpr std::uint8_t readErrorBits = 0x1C;  // lost data, CRC error, record not found
+static_assert(readErrorBits ==
+              (sector_flaw::lostData | sector_flaw::crcError | sector_flaw::recordNotFound));
 constexpr std::size_t phantomCountAt = 5;
 constexpr std::size_t phantomAt[] = {7, 8, 9, 6, 11};
 
@@ -46,9 +48,10 @@ std::span<const std::uint8_t> record(std::span<const std::uint8_t> bytes, std::u
     return bytes.subspan(fileHeaderSize + std::size_t{n - 1} * recordSize, recordSize);
 }
 
+// The status bits are active low and sit where the sector_flaw bits do.
 void offerRecord(SectorCopies& sectors, std::uint32_t sector, std::span<const std::uint8_t> copy) {
-    const bool good = (copy[1] & readErrorBits) == readErrorBits;
-    sectors.offer(sector, good, copy.subspan(recordHeaderSize));
+    const auto flaws = static_cast<std::uint8_t>(~copy[1] & readErrorBits);
+    sectors.offer(sector, flaws, copy.subspan(recordHeaderSize));
 }
 
 }  // namespace

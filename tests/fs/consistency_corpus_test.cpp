@@ -52,9 +52,9 @@ const std::map<std::string, Expected>& disksWithFindings() {
         {"atr-dos2-variants/foxdos_dd_init.atr", {{}, {"free-count", "unknown-dos"}}},
         {"atr-dos2-variants/xdos_ed.atr", {{}, unknownDos}},
         {"atr-loader/sdrive_mydosfs_custom_boot.atr", {{}, unknownDos}},
-        // Besides: a sector recorded twice, the copy protection an ATR cannot hold.
+        // Besides: sector 41 recorded twice, the copy protection an ATR cannot hold.
         {"atx/fujinet_autorun.atx",
-         {{}, {"lost-sector", "free-count", "unknown-dos", "protection"}}},
+         {{}, {"lost-sector", "free-count", "unknown-dos", "protection", "duplicate-sector"}}},
     };
     return table;
 }

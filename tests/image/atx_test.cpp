@@ -74,6 +74,36 @@ TEST(AtxTest, CountsWhatPlainSectorsCannotShow) {
     EXPECT_FALSE(loadAtxBytes(whole.build()).protection.any());
 }
 
+// Each copy keeps its status bits; the list names which copy the plain sector holds.
+TEST(AtxTest, ListsEveryOddSectorWithTheStatusOfEachCopy) {
+    std::vector<AtxSector> track;
+    for (std::uint8_t n = 1; n <= 18; ++n)
+        track.push_back({n, 0, Bytes(128, n)});
+    track[4].status = 0x10;                     // sector 5 first recorded as not found,
+    track.push_back({5, 0, Bytes(128, 0x55)});  // then good
+    track[5].status = 0x28;                     // sector 6: CRC error and deleted data
+    track.push_back({2, 0x08, Bytes(128, 0)});  // a flawed copy after the good one
+    // Sector 19's data would lie outside the file.
+    const DiskImage image =
+        loadAtxBytes(AtxBuilder(0).addTrack(0, track).addTrack(1, {{1, 0, {}}}).build());
+    const std::vector<OddSector>& odd = image.protection.sectors;
+    ASSERT_GE(odd.size(), 4u);
+    const auto expectOdd = [&](std::size_t i, std::uint32_t sector,
+                               std::vector<std::uint8_t> copies, int kept) {
+        EXPECT_EQ(odd[i].sector, sector);
+        EXPECT_EQ(odd[i].copies, copies) << "sector " << sector;
+        EXPECT_EQ(odd[i].keptCopy, kept) << "sector " << sector;
+    };
+    expectOdd(0, 2, {0x00, 0x08}, 0);
+    expectOdd(1, 5, {0x10, 0x00}, 1);
+    expectOdd(2, 6, {0x28}, 0);
+    expectOdd(3, 19, {0x00}, -1);
+    EXPECT_EQ(odd.size(), 4u + 701u);  // and the sectors not recorded
+    EXPECT_TRUE(odd[4].copies.empty());
+    EXPECT_EQ(odd[4].sector, 20u);
+    EXPECT_TRUE(sectorFilledWith(image, 5, 0x55));
+}
+
 TEST(AtxTest, IgnoresSectorNumbersOutsideTheTrackAndTheDisk) {
     const DiskImage image = loadAtxBytes(
         AtxBuilder(0)

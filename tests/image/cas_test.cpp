@@ -71,6 +71,31 @@ TEST(CasTest, OnlyWellFormedDataChunksAreRecords) {
                                              .build());
     ASSERT_EQ(image.tapeFiles.size(), 1u);
     EXPECT_EQ(image.tapeFiles[0], (Bytes{1, 2, 3}));
+    // Chunks of the record size are kept for the check, the one without speed bytes too.
+    ASSERT_EQ(image.tapeRecords.size(), 3u);
+    EXPECT_FALSE(image.tapeRecords[0].markersOk);
+    EXPECT_EQ(image.tapeRecords[2].number, 3u);
+    EXPECT_EQ(image.tapeRecords[2].control, 0xFE);
+    EXPECT_TRUE(image.tapeRecords[2].markersOk);
+}
+
+// The checksum adds each carry back in: records of $FF bytes carry on every byte.
+TEST(CasTest, RecordsKeepWhetherTheirChecksumHolds) {
+    const DiskImage image = loadCasBytes(CasBuilder()
+                                             .record(0xFC, Bytes(128, 0xFF))
+                                             .record(0xFC, Bytes(128, 0xFF), false)
+                                             .record(0xFE, {})
+                                             .record(0x12, Bytes(128, 0x80))
+                                             .build());
+    const std::vector<TapeRecord>& records = image.tapeRecords;
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_TRUE(records[0].checksumOk);
+    EXPECT_FALSE(records[1].checksumOk);
+    EXPECT_EQ(records[2].file, 0u);  // it ends the first file
+    EXPECT_EQ(records[3].file, 1u);
+    EXPECT_EQ(records[3].control, 0x12);
+    EXPECT_TRUE(records[3].checksumOk);
+    EXPECT_EQ(image.tapeFiles.at(0).size(), 256u);  // the loader still takes the bad record
 }
 
 TEST(CasTest, TurboBlocksKeepFlagContentsAndChecksum) {

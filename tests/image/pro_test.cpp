@@ -62,6 +62,12 @@ TEST(Pro, TheFirstGoodCopyOfASectorWins) {
         EXPECT_EQ(image.protection.extraCopies, c.extraCopies) << c.what;
         EXPECT_EQ(image.protection.missingSectors, 0u) << c.what;
     }
+    // The active-low status bits become the flaws of each copy.
+    const OddSector odd = loadProBytes(cases[2].disk.build()).protection.sectors.at(0);
+    EXPECT_EQ(odd.sector, 5u);
+    EXPECT_EQ(odd.copies,
+              (std::vector<std::uint8_t>{sector_flaw::crcError, sector_flaw::recordNotFound,
+                                         sector_flaw::lostData}));
 }
 
 TEST(Pro, PhantomNumbersOutsideTheFileNameNoCopy) {

@@ -19,14 +19,15 @@ CasBuilder& CasBuilder::chunk(const std::string& type, const Bytes& data, std::u
     return *this;
 }
 
-CasBuilder& CasBuilder::record(std::uint8_t control, const Bytes& recordBytes) {
+// The checksum adds every carry back in.
+CasBuilder& CasBuilder::record(std::uint8_t control, const Bytes& recordBytes, bool goodChecksum) {
     Bytes data{0x55, 0x55, control};
     data.insert(data.end(), recordBytes.begin(), recordBytes.end());
     data.resize(131, 0);
     std::uint32_t sum = 0;
     for (std::uint8_t byte : data)
-        sum += byte;
-    data.push_back(static_cast<std::uint8_t>(sum));
+        sum = (sum + byte) % 256 + (sum + byte) / 256;
+    data.push_back(static_cast<std::uint8_t>(goodChecksum ? sum : sum ^ 0x01));
     return chunk("data", data, 250);
 }
 

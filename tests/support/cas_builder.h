@@ -13,8 +13,9 @@ public:
     CasBuilder();
 
     CasBuilder& chunk(const std::string& type, const Bytes& data, std::uint16_t aux = 0);
-    // One 132-byte "data" chunk: 55 55, the control byte, 128 record bytes, checksum.
-    CasBuilder& record(std::uint8_t control, const Bytes& recordBytes);
+    // One 132-byte "data" chunk: 55 55, the control byte, 128 record bytes, checksum (spoilt
+    // when goodChecksum is false).
+    CasBuilder& record(std::uint8_t control, const Bytes& recordBytes, bool goodChecksum = true);
     // A whole file: full records, a partial record for the rest, an end-of-file record.
     CasBuilder& file(const Bytes& contents);
     // A "pwmd" chunk: flag, contents, XOR checksum (spoilt when goodChecksum is false).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "fs/boot/nodos_check.h"
 #include "fs/boot/nodos_files.h"
 #include "fs/boot/turbo_files.h"
 #include "fs/factory.h"
@@ -134,6 +135,11 @@ std::vector<DirEntry> BootFs::listDirectory(bool) const {
         entries.push_back(virtualFile("IMAGE.ATR", size, sectorsFor(size), imageAtrIndex));
     }
     return entries;
+}
+
+std::vector<Finding> BootFs::checkConsistency() const {
+    if (isNoDosDisk(*image)) return noDosFindings(*image);
+    return ReadOnlyFs::checkConsistency();
 }
 
 Bytes BootFs::readFile(const DirEntry& entry) const {

@@ -20,6 +20,9 @@ public:
     Bytes readFile(const DirEntry& entry) const override;
     std::uint32_t freeSectors() const override { return 0; }
     std::uint32_t bytesPerDataSector() const override { return 128; }
+    // On a NoDOS disk what its loader and menu rely on (the listing would stop at the first
+    // fault); elsewhere the damaged files.
+    std::vector<Finding> checkConsistency() const override;
 };
 
 // The boot records without their 6-byte header: from the first tape file of a tape, else from

@@ -57,23 +57,21 @@ std::uint32_t lastSectorOf(const DiskImage& image, std::uint32_t first, std::siz
     return std::max(first, image.sectorCount);
 }
 
-// The data length of an ordinary segment whose header is at `position`, checked against the
-// bytes that remain.
+// The data length of an ordinary segment whose header is at `position`.
 std::size_t segmentLength(const Bytes& bytes, std::size_t position) {
-    const std::uint32_t start = le16(&bytes[position]);
-    const std::uint32_t end = le16(&bytes[position + 2]);
-    if (start == 0 || end < start || end - start + 1 > bytes.size() - position - 4) {
-        throw AtrError(damaged);
-    }
-    return end - start + 1;
+    return std::size_t{le16(&bytes[position + 2])} - le16(&bytes[position]) + 1;
 }
 
-// The offset of the program's first marker, or nothing when the program is empty.
-std::optional<std::size_t> skipPrologue(const Bytes& bytes) {
-    std::size_t position = 2;
-    while (bytes.size() - position >= 4) {
-        if (isMarker(bytes, position)) return position;
-        position += 4 + segmentLength(bytes, position);
+// What is wrong with the ordinary segment whose header is at `position`, checked against the
+// bytes that remain; nothing when it can be read.
+std::optional<std::string> segmentFault(const Bytes& bytes, std::size_t position) {
+    const std::uint32_t start = le16(&bytes[position]);
+    const std::uint32_t end = le16(&bytes[position + 2]);
+    const std::string range = hexText(start, 4) + "-" + hexText(end, 4);
+    if (start == 0) return "a segment header with the start $0000 before the program's own bytes";
+    if (end < start) return "the segment " + range + " ends before it starts";
+    if (end - start + 1 > bytes.size() - position - 4) {
+        return "the segment " + range + " runs past the end of the disk";
     }
     return std::nullopt;
 }
@@ -113,12 +111,14 @@ bool isMenuSegment(const Bytes& xex, const Segment& segment) {
 }
 
 // A packed segment whose header is at `position` (00 00 and its start address), added to the
-// file as an ordinary segment; returns the bytes it took in the stream.
-std::size_t unpackSegment(const Bytes& bytes, std::size_t position, NoDosFile& file) {
+// file as an ordinary segment; returns the bytes it took in the stream, nothing when its data
+// does not decode.
+std::optional<std::size_t> unpackSegment(const Bytes& bytes, std::size_t position,
+                                         NoDosFile& file) {
     const std::uint32_t start = le16(&bytes[position + 2]);
     const auto stream =
         zx02Decode(std::span(bytes).subspan(position + 4), std::size_t{0x10000} - start);
-    if (!stream || stream->bytes.empty()) throw AtrError("damaged NoDOS disk (ZX02 data)");
+    if (!stream || stream->bytes.empty()) return std::nullopt;
     const std::uint32_t end = start + static_cast<std::uint32_t>(stream->bytes.size()) - 1;
     file.contents.insert(file.contents.end(), {bytes[position + 2], bytes[position + 3],
                                                static_cast<std::uint8_t>(end & 0xFF),
@@ -127,6 +127,91 @@ std::size_t unpackSegment(const Bytes& bytes, std::size_t position, NoDosFile& f
     file.hadPackedSegments = true;
     return 4 + stream->consumed;
 }
+
+// Reads one stream as far as it goes: the prologue up to the program's first marker, then the
+// program up to the end mark, expanding packed segments.
+class StreamScanner {
+public:
+    StreamScanner(const DiskImage& image, std::uint32_t firstSector)
+        : image_(image), bytes_(bytesFrom(image, firstSector)) {
+        scan_.file.firstSector = firstSector;
+    }
+
+    NoDosStreamScan run() {
+        scan_.begins = bytes_.size() > 5 && isMarker(bytes_, 0);
+        if (!scan_.begins) {
+            scan_.file.lastSector = scan_.file.firstSector;
+            return std::move(scan_);
+        }
+        std::size_t position = 2;
+        if (skipPrologue(position)) readProgram(position);
+        scan_.file.lastSector = lastSectorOf(image_, scan_.file.firstSector, position);
+        return std::move(scan_);
+    }
+
+private:
+    void breakOff(std::size_t position, std::string what, bool zx02) {
+        scan_.damage = NoDosStreamDamage{lastSectorOf(image_, scan_.file.firstSector, position + 1),
+                                         std::move(what), zx02};
+    }
+
+    // Whether the program's first marker was reached (at `position`); else `position` is where
+    // reading ended.
+    bool skipPrologue(std::size_t& position) {
+        while (bytes_.size() - position >= 4) {
+            if (isMarker(bytes_, position)) return true;
+            if (auto fault = segmentFault(bytes_, position)) {
+                breakOff(position, std::move(*fault), false);
+                return false;
+            }
+            position += 4 + segmentLength(bytes_, position);
+        }
+        position = bytes_.size();
+        return false;
+    }
+
+    void readProgram(std::size_t& position) {
+        Bytes& contents = scan_.file.contents;
+        while (bytes_.size() - position >= 4) {
+            if (isMarker(bytes_, position)) {
+                contents.insert(contents.end(), {0xFF, 0xFF});
+                position += 2;
+                continue;
+            }
+            const std::uint32_t start = le16(&bytes_[position]);
+            const std::uint32_t second = le16(&bytes_[position + 2]);
+            if (start == 0 && second == 0) {
+                position += 4;
+                scan_.endMark = true;
+                return;
+            }
+            if (start == 0) {
+                const std::optional<std::size_t> taken =
+                    unpackSegment(bytes_, position, scan_.file);
+                if (!taken) {
+                    breakOff(position,
+                             "the packed segment at " + hexText(second, 4) + " does not decode",
+                             true);
+                    return;
+                }
+                position += *taken;
+                continue;
+            }
+            if (auto fault = segmentFault(bytes_, position)) {
+                breakOff(position, std::move(*fault), false);
+                return;
+            }
+            const std::size_t length = segmentLength(bytes_, position);
+            contents.insert(contents.end(), bytes_.begin() + position,
+                            bytes_.begin() + position + 4 + length);
+            position += 4 + length;
+        }
+    }
+
+    const DiskImage& image_;
+    const Bytes bytes_;
+    NoDosStreamScan scan_;
+};
 
 NoDosFile partOf(const NoDosFile& stream, const std::string& name, std::size_t from,
                  std::size_t to) {
@@ -141,6 +226,24 @@ std::string menuName(const std::uint8_t* names, std::size_t index) {
     const std::size_t length = std::find(name, name + menuNameBytes, std::uint8_t{0}) - name;
     if (length == 0) return "PROGRAM" + std::to_string(index + 1) + ".XEX";
     return std::string(name, name + length);
+}
+
+std::vector<NoDosMenuEntry> menuEntries(const Bytes& xex, const Segment& menu) {
+    const std::uint8_t* table = &xex[menu.header + 4];
+    std::vector<NoDosMenuEntry> entries;
+    for (std::size_t k = 0; k < table[menuCountOffset]; ++k) {
+        entries.push_back(
+            {menuName(table + menuNamesOffset, k),
+             table[menuSectorLowOffset + k] | std::uint32_t{table[menuSectorHighOffset + k]} << 8});
+    }
+    return entries;
+}
+
+std::optional<Segment> menuSegment(const Bytes& xex) {
+    for (const Segment& segment : segmentsOf(xex)) {
+        if (isMenuSegment(xex, segment)) return segment;
+    }
+    return std::nullopt;
 }
 
 // The intro ends with the segment that sets RUN to the menu at $0700 and INIT to the intro.
@@ -158,7 +261,6 @@ std::optional<Segment> introEnd(const Bytes& xex, std::size_t menuOffset) {
 std::vector<NoDosFile> menuFiles(const DiskImage& image, const NoDosFile& stream,
                                  const Segment& menu) {
     const Bytes& xex = stream.contents;
-    const std::uint8_t* table = &xex[menu.header + 4];
     std::size_t menuOffset = menu.header;
     if (menuOffset >= 2 && isMarker(xex, menuOffset - 2)) menuOffset -= 2;
     std::vector<NoDosFile> files;
@@ -169,15 +271,12 @@ std::vector<NoDosFile> menuFiles(const DiskImage& image, const NoDosFile& stream
     } else {
         files.push_back(partOf(stream, "MENU.XEX", 0, xex.size()));
     }
-    const std::size_t count = table[menuCountOffset];
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::uint32_t first =
-            table[menuSectorLowOffset + k] | (table[menuSectorHighOffset + k] << 8);
-        if (first <= stream.lastSector || first > image.sectorCount) {
+    for (const NoDosMenuEntry& entry : menuEntries(xex, menu)) {
+        if (entry.firstSector <= stream.lastSector || entry.firstSector > image.sectorCount) {
             throw AtrError("damaged NoDOS disk (menu)");
         }
-        NoDosFile program = readNoDosStream(image, first);
-        program.name = menuName(table + menuNamesOffset, k);
+        NoDosFile program = readNoDosStream(image, entry.firstSector);
+        program.name = entry.name;
         files.push_back(std::move(program));
     }
     return files;
@@ -209,46 +308,28 @@ std::uint32_t noDosFirstDataSector(const DiskImage& image) {
     return bootSectors + 1 + (hasLoadingPicture(image, bootSectors) ? pictureSectors : 0);
 }
 
+NoDosStreamScan scanNoDosStream(const DiskImage& image, std::uint32_t firstSector) {
+    return StreamScanner(image, firstSector).run();
+}
+
 NoDosFile readNoDosStream(const DiskImage& image, std::uint32_t firstSector) {
-    const Bytes bytes = bytesFrom(image, firstSector);
-    if (bytes.size() <= 5 || !isMarker(bytes, 0)) throw AtrError(damaged);
-    NoDosFile file;
-    file.firstSector = firstSector;
-    std::size_t position = 2;
-    if (const std::optional<std::size_t> program = skipPrologue(bytes)) {
-        position = *program;
-        while (bytes.size() - position >= 4) {
-            if (isMarker(bytes, position)) {
-                file.contents.insert(file.contents.end(), {0xFF, 0xFF});
-                position += 2;
-                continue;
-            }
-            const std::uint32_t start = le16(&bytes[position]);
-            const std::uint32_t second = le16(&bytes[position + 2]);
-            if (start == 0 && second == 0) {
-                position += 4;
-                break;
-            }
-            if (start == 0) {
-                position += unpackSegment(bytes, position, file);
-                continue;
-            }
-            const std::size_t length = segmentLength(bytes, position);
-            file.contents.insert(file.contents.end(), bytes.begin() + position,
-                                 bytes.begin() + position + 4 + length);
-            position += 4 + length;
-        }
-    } else {
-        position = bytes.size();
+    NoDosStreamScan scan = scanNoDosStream(image, firstSector);
+    if (!scan.begins) throw AtrError(damaged);
+    if (scan.damage) {
+        throw AtrError(scan.damage->zx02 ? "damaged NoDOS disk (ZX02 data)" : damaged);
     }
-    file.lastSector = lastSectorOf(image, firstSector, position);
-    return file;
+    return std::move(scan.file);
+}
+
+std::vector<NoDosMenuEntry> noDosMenuEntries(const Bytes& contents) {
+    const std::optional<Segment> menu = menuSegment(contents);
+    return menu ? menuEntries(contents, *menu) : std::vector<NoDosMenuEntry>{};
 }
 
 std::vector<NoDosFile> readNoDosFiles(const DiskImage& image) {
     NoDosFile stream = readNoDosStream(image, noDosFirstDataSector(image));
-    for (const Segment& segment : segmentsOf(stream.contents)) {
-        if (isMenuSegment(stream.contents, segment)) return menuFiles(image, stream, segment);
+    if (const std::optional<Segment> menu = menuSegment(stream.contents)) {
+        return menuFiles(image, stream, *menu);
     }
     stream.name = "PROGRAM.XEX";
     return {stream};
