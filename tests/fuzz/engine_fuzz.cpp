@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "fs/consistency.h"
 #include "fuzz_target.h"
 
 namespace atr::fuzz {
@@ -75,6 +76,7 @@ std::vector<Change> changesFor(const std::vector<DirEntry>& listing,
     changes.push_back(
         {"mkdir", [](FileSystem& fs) { fs.makeDirectory("", "NEWDIR", changeTime); }, "", {}});
     changes.push_back({"clear free space", [](FileSystem& fs) { fs.clearFreeSpace(); }, "", {}});
+    changes.push_back({"repair", [](FileSystem& fs) { fs.repair(); }, "", {}});
     return changes;
 }
 
@@ -86,6 +88,10 @@ std::vector<DirEntry> listAndRead(const FileSystem& fs, bool& listed) {
     }
     runStep("volume", [&] { fs.volumeName(); });
     runStep("free sectors", [&] { fs.freeSectors(); });
+    runStep("consistency check", [&] {
+        fs.checkConsistency();
+        imageFindings(*fs.image);
+    });
     return listing;
 }
 

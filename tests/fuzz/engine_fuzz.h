@@ -1,9 +1,9 @@
 #pragma once
-// One engine on a fuzzed image: its test, the listing, every file read, then each kind of change
-// on its own copy of the image. A change that fails must leave the image as it was; one that
-// succeeds must leave a disk that the engine still recognises and lists, whose added file reads
-// back, and that the consistency checker (when the engine has one) finds as consistent as
-// before.
+// One engine on a fuzzed image: its test, the listing, every file read, its consistency check,
+// then each kind of change (the repair of -fix among them) on its own copy of the image. A change
+// that fails must leave the image as it was; one that succeeds must leave a disk that the engine
+// still recognises and lists, whose added file reads back, and that the consistency checker (when
+// the engine has one) finds as consistent as before.
 #include <memory>
 #include <span>
 #include <string>

@@ -146,6 +146,12 @@ std::vector<Finding> Dos2Fs::checkConsistency() const {
     const FreeCounters counted = countedFreeCounters();
     const bool asNote = !knowsDosConventions();
     addCounterFinding(findings, "the VTOC free counter", stored.main, counted.main, asNote);
+    if (const auto total = totalBelowFree(counted.main)) {
+        findings.push_back({"vtoc-total", "sector " + std::to_string(vtocSector),
+                            "the VTOC says the volume holds " + std::to_string(*total) +
+                                " sectors, fewer than the " + std::to_string(counted.main) +
+                                " its map marks free"});
+    }
     if (usesSecondVtoc() && stored.upper && counted.upper) {
         addCounterFinding(findings, "the free counter of sectors 721-1023", *stored.upper,
                           *counted.upper, asNote);

@@ -146,10 +146,26 @@ Dos2Fs::FreeCounters Dos2Fs::storedFreeCounters() const {
 void Dos2Fs::updateFreeCounts() {
     if (variant_ == Dos2Variant::UnknownVtoc) return;
     const FreeCounters counted = countedFreeCounters();
+    // A counter above the VTOC's total is a disk no DOS 2 family reader takes (this one
+    // neither): the change stops before it, and the disk stays as it was.
+    if (const auto total = totalBelowFree(counted.main)) {
+        throw AtrError("the VTOC says the volume holds " + std::to_string(*total) +
+                       " sectors, fewer than its " + std::to_string(counted.main) +
+                       " free ones: the disk is left as it is");
+    }
     putLe16(vtoc() + vtocFree, counted.main);
     if (counted.upper) {
         putLe16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset, *counted.upper);
     }
+}
+
+std::optional<std::uint32_t> Dos2Fs::totalBelowFree(std::uint32_t freeCount) const {
+    if (variant_ == Dos2Variant::LiteDos || variant_ == Dos2Variant::UnknownVtoc) {
+        return std::nullopt;
+    }
+    const std::uint32_t total = le16(vtoc() + vtocTotal);
+    if (freeCount <= total) return std::nullopt;
+    return total;
 }
 
 std::uint32_t Dos2Fs::freeSectors() const {

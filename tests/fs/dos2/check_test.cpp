@@ -191,6 +191,23 @@ TEST(Dos2Check, CountsAgainstTheChain) {
     }
 }
 
+// A VTOC total below the sectors its map marks free is a VTOC no reader takes once the counter
+// says so: the check names it, and -fix (like any change) stops and leaves the disk as it was.
+TEST(Dos2Check, TotalBelowTheFreeSectorsStopsTheRepair) {
+    Dos2Builder disk(Dos2Variant::MyDos);
+    disk.addFile("A.COM", patternBytes(2000, 1));
+    setTotal(disk, 5);
+    putLe16(disk.sector(vtocSector).data() + vtocFree, 0);
+    const std::vector<Seen> expected = {{"free-count", false}, {"vtoc-total", false}};
+    EXPECT_EQ(findingsOf(disk), expected);
+
+    const Bytes before = disk.image().data;
+    auto fs = disk.open();
+    EXPECT_THROW(fs->repair(), AtrError);
+    EXPECT_THROW(fs->deleteFile(fs->listDirectory(false).front()), AtrError);
+    EXPECT_EQ(disk.image().data, before);
+}
+
 // Names are judged by the DOS whose boot sectors the disk carries; -fix never renames.
 TEST(Dos2Check, NamesTheDosCannotUse) {
     struct NameCase {
