@@ -177,6 +177,7 @@ private:
     FreeCounters countedFreeCounters() const;
     FreeCounters storedFreeCounters() const;
     void updateFreeCounts();
+    void storeFreeCounts(const FreeCounters& counters);
     // The VTOC's total when `freeCount` exceeds it (detection refuses such a VTOC), else nothing.
     std::optional<std::uint32_t> totalBelowFree(std::uint32_t freeCount) const;
     // Highest sector that allocation, undelete and clearing consider.

@@ -61,7 +61,8 @@ void Dos2Fs::format(DiskImage& image, Dos2Variant variant, std::uint32_t bootSec
     Dos2Fs fs(image, variant);
     fs.requireWritable();
     fs.markFreeAsFormatted(bootSectors);
-    fs.updateFreeCounts();
+    // The total is written from the count, so the counter cannot be checked against it yet.
+    fs.storeFreeCounts(fs.countedFreeCounters());
     // LiteDOS counts every sector of the disk; the others the data sectors, all free.
     putLe16(fs.vtoc() + vtocTotal,
             variant == Dos2Variant::LiteDos ? image.sectorCount : fs.freeSectors());

@@ -153,9 +153,13 @@ void Dos2Fs::updateFreeCounts() {
                        " sectors, fewer than its " + std::to_string(counted.main) +
                        " free ones: the disk is left as it is");
     }
-    putLe16(vtoc() + vtocFree, counted.main);
-    if (counted.upper) {
-        putLe16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset, *counted.upper);
+    storeFreeCounts(counted);
+}
+
+void Dos2Fs::storeFreeCounts(const FreeCounters& counters) {
+    putLe16(vtoc() + vtocFree, counters.main);
+    if (counters.upper) {
+        putLe16(sectorBytes(dos25SecondVtoc).data() + dos25UpperCountOffset, *counters.upper);
     }
 }
 
