@@ -29,10 +29,6 @@ bool unitOwned(const SectorOwners& owners, const FreeMapView& view, std::uint32_
     return false;
 }
 
-std::string sectorText(std::uint32_t n) {
-    return "sector " + std::to_string(n);
-}
-
 // "CRC error, deleted data": the flaws of one recorded copy, or "good".
 std::string flawsText(std::uint8_t flaws) {
     static constexpr std::pair<std::uint8_t, const char*> names[] = {
@@ -94,9 +90,7 @@ void addOddSectorFindings(std::vector<Finding>& findings, const std::vector<OddS
         std::size_t j = i;
         while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1)
             ++j;
-        const std::string place =
-            j == i ? sectorText(missing[i])
-                   : "sectors " + std::to_string(missing[i]) + "-" + std::to_string(missing[j]);
+        const std::string place = sectorsText(missing[i], missing[j]);
         const std::string verb = j == i ? " is" : " are";
         findings.push_back({"missing-sector", place,
                             place + verb + " not recorded: the ATR holds zeros there", true});
@@ -240,6 +234,15 @@ std::vector<std::string> rebuildFreeMap(const SectorOwners& owners, const MapDif
         repairs.push_back(owners.unitText(s) + " freed: nothing owns it");
     }
     return repairs;
+}
+
+std::string sectorText(std::uint32_t n) {
+    return "sector " + std::to_string(n);
+}
+
+std::string sectorsText(std::uint32_t first, std::uint32_t last) {
+    return first == last ? sectorText(first)
+                         : "sectors " + std::to_string(first) + "-" + std::to_string(last);
 }
 
 }  // namespace atr

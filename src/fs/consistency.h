@@ -46,6 +46,10 @@ struct MapDifference {
     std::vector<std::uint32_t> ownedButFree;  // owned, marked free
 };
 
+// "sector 12", and "sectors 10-12" for a run: the places findings name.
+std::string sectorText(std::uint32_t n);
+std::string sectorsText(std::uint32_t first, std::uint32_t last);
+
 MapDifference compareFreeMap(const SectorOwners& owners, const FreeMapView& view);
 
 // Sectors owned twice ("cross-linked", with both names) and damaged structures ("damaged").

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "image/bytes.h"
+
 namespace atr {
 
 namespace {
@@ -12,7 +14,6 @@ constexpr std::size_t extensionLength = 3;
 constexpr char toolExtras[] = "-@_";
 // The end of a typed line in ATASCII: no typed name holds it.
 constexpr std::uint8_t atasciiReturn = 0x9B;
-constexpr char hexDigits[] = "0123456789ABCDEF";
 
 bool isUpperOrDigit(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -28,7 +29,7 @@ bool holds(const char* characters, std::uint8_t c) {
 
 std::string byteText(std::uint8_t c) {
     if (c > ' ' && c < 0x7F) return std::string("\"") + static_cast<char>(c) + "\"";
-    return std::string("byte $") + hexDigits[c >> 4] + hexDigits[c & 0x0F];
+    return "byte " + hexText(c, 2);
 }
 
 // The length of a field without its padding.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fs/atr_error.h"
+#include "image/bytes.h"
 #include "image/disk_image.h"
 
 namespace atr {
@@ -128,10 +129,8 @@ void Unpacker::decodeBlock(Reader& reader, std::uint8_t type, std::uint32_t sect
         case uncompressed:
             reader.copy(sector_.data(), size);
             break;
-        default: {
-            static const char hex[] = "0123456789ABCDEF";
-            damaged(std::string("unknown block type $") + hex[type >> 4] + hex[type & 15]);
-        }
+        default:
+            damaged("unknown block type " + hexText(type, 2));
     }
 }
 

@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::size_t bootSectorBytes = 128;
 
-std::string sectorText(std::uint32_t n) {
-    return "sector " + std::to_string(n);
-}
-
-std::string sectorsText(std::uint32_t first, std::uint32_t last) {
-    return first == last ? sectorText(first)
-                         : "sectors " + std::to_string(first) + "-" + std::to_string(last);
-}
-
 // The loader checks itself after every INIT routine: the XOR of its boot sectors must be $5A.
 void checkBootSectors(const DiskImage& image, std::vector<Finding>& findings) {
     const std::uint32_t bootSectors = image.sector(1)[1];

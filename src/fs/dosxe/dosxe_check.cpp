@@ -27,11 +27,6 @@ using Kind = SectorOwners::Kind;
 constexpr std::uint32_t lastBootCluster = 3;
 constexpr std::uint32_t mappedClusters = (clusterBytes - allocationMap) * 8;
 
-// The clusters the image holds: cluster k needs sector k, or sectors 2k and 2k + 1.
-std::uint32_t clustersHeld(const DiskImage& image) {
-    return image.sectorSize == clusterBytes ? image.sectorCount : (image.sectorCount - 1) / 2;
-}
-
 }  // namespace
 
 struct DosXeFs::CheckWalk {
@@ -46,7 +41,8 @@ struct DosXeFs::CheckWalk {
         : image(disk),
           header(readDosXeCluster(disk, allocationCluster)),
           total(le16(header.data() + allocationTotal)),
-          lastCluster(std::min(total == 0 ? 0 : total - 1, clustersHeld(disk))),
+          lastCluster(std::min(total == 0 ? 0 : total - 1,
+                               lastClusterHeld(disk.sectorCount, disk.sectorSize))),
           owners(lastCluster, "cluster"),
           marks(lastCluster) {}
 
@@ -163,7 +159,7 @@ struct DosXeFs::CheckWalk {
     }
 
     std::uint32_t sectorsOf(std::uint32_t clusters) const {
-        return image.sectorSize == clusterBytes ? clusters : 2 * clusters;
+        return clusters * sectorsPerCluster(image.sectorSize);
     }
 
     void addMapFindings(std::vector<Finding>& all) const {

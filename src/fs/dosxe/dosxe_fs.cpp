@@ -42,7 +42,7 @@ DirEntry entryFields(const std::uint8_t* raw, std::uint16_t sectorSize) {
     std::uint32_t clusters = entry.isDirectory ? 0 : le16(raw + 12) + 1u;
     for (std::uint32_t i = 0; i < mapWords; ++i)
         clusters += entryMapWord(raw, i) != 0;
-    entry.sectorCount = sectorSize == 128 ? 2 * clusters : clusters;
+    entry.sectorCount = clusters * sectorsPerCluster(sectorSize);
     entry.firstSector = entryMapWord(raw, 0);
     entry.time = entryDate(raw);
     return entry;

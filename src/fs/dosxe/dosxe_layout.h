@@ -15,6 +15,15 @@ constexpr std::uint64_t clusterFirstSector(std::uint32_t cluster, std::uint32_t 
     return sectorSize == 128 ? 2 * std::uint64_t{cluster} : cluster;
 }
 
+constexpr std::uint32_t sectorsPerCluster(std::uint32_t sectorSize) {
+    return sectorSize == 128 ? 2 : 1;
+}
+
+// The last cluster an image of `sectorCount` sectors holds whole (cluster 0 holds no data).
+constexpr std::uint32_t lastClusterHeld(std::uint32_t sectorCount, std::uint32_t sectorSize) {
+    return sectorSize == 128 ? (sectorCount - 1) / 2 : sectorCount;
+}
+
 // Sector 1: +24/+25 clusters in total, +29 the root directory's first cluster, +34 "R" (bit 7
 // either), +46/+47 the sector size, high byte first.
 constexpr std::uint32_t bootTotalClusters = 24;

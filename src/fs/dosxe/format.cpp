@@ -14,8 +14,7 @@ constexpr std::uint32_t rootCluster = 5;
 
 // Cluster 0 holds no data.
 std::uint32_t clusterCount(const DiskImage& image) {
-    return image.sectorSize == clusterBytes ? image.sectorCount + 1
-                                            : (image.sectorCount - 1) / 2 + 1;
+    return lastClusterHeld(image.sectorCount, image.sectorSize) + 1;
 }
 
 std::uint8_t& clusterByte(DiskImage& image, std::uint32_t cluster, std::uint32_t offset) {
